@@ -1,0 +1,84 @@
+// Cookbook (RBJ) biquad sections: the section base class and
+// its low-pass and high-pass sections.
+#pragma once
+
+#include "dsp/qvsp_filter.h"
+
+class qvsp_filter_rbj : public qvsp_filter {
+ public:
+  // frequency 1000 Hz, q 0.707, rate 44100 Hz, history 0, offset +1e-12;
+  // then this class's update_coefficients() (steps 1 to 3) once.
+  qvsp_filter_rbj();
+
+  // x1 = x2 = y1 = y2 = 0; the offset keeps its value and sign.
+  void reset() override { x1 = x2 = y1 = y2 = 0.0f; }
+
+  // y = (((b1 x1 + b0 x) + b2 x2) - a1 y1) - a2 y2; y2 = y1 + offset;
+  // offset flips sign every sample. No branch, no call, no allocation.
+  float process_sample(float x) override {
+    const float y = (((b1 * x1 + b0 * x) + b2 * x2) - a1 * y1) - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1 + offset;
+    y1 = y;
+    offset = -offset;
+    return y;
+  }
+
+  // on: b0 = 1, b1 = b2 = a1 = a2 = 0 (pass-through); off: reset(), then
+  // update_coefficients().
+  void set_bypass(bool on) override;
+  // q = control * 10 + 1, then set_q.
+  void set_q_from_control(float control) override;
+  // Steps 1 to 3: w0, cos w0, sin w0, alpha. Sections add steps 4 to 6.
+  void update_coefficients() override;
+
+  // Slot 12: as process_sample, but y2 = y1 without the offset and the offset
+  // is neither added nor flipped.
+  virtual float process_sample_plain(float x) {
+    const float y = (((b1 * x1 + b0 * x) + b2 * x2) - a1 * y1) - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  // Hot data first, contiguous: coefficients (divided by a0), history, offset.
+  float a1 = 0.0f;
+  float a2 = 0.0f;
+  float b0 = 0.0f;
+  float b1 = 0.0f;
+  float b2 = 0.0f;
+  float x1 = 0.0f;
+  float x2 = 0.0f;
+  float y1 = 0.0f;
+  float y2 = 0.0f;
+  float offset = 1e-12f;  // 9.9999999600e-13
+  // Intermediates of the last recomputation.
+  float w0 = 0.0f;
+  float cos_w0 = 0.0f;
+  float sin_w0 = 0.0f;
+  float alpha = 0.0f;
+
+ protected:
+  // True while the corner frequency lies below half the sample rate, the
+  // domain of the cookbook formulas (false also for a NaN frequency or rate).
+  bool below_nyquist() const { return frequency < sample_rate * 0.5f; }
+};
+
+class qvsp_filter_rbj_low_pass : public qvsp_filter_rbj {
+ public:
+  qvsp_filter_rbj_low_pass();
+  // Steps 1 to 6 (low-pass). At or above half the sample rate the section
+  // passes its input through: b0 = 1, b1 = b2 = a1 = a2 = 0.
+  void update_coefficients() override;
+};
+
+class qvsp_filter_rbj_high_pass : public qvsp_filter_rbj {
+ public:
+  qvsp_filter_rbj_high_pass();
+  // Steps 1 to 6 (high-pass). At or above half the sample rate the section
+  // falls silent: all five coefficients 0, so the output is exactly 0.
+  void update_coefficients() override;
+};

@@ -1,0 +1,125 @@
+// Varnel's effect object: a stereo bank of fourteen filters (80 Hz low-pass,
+// twelve band-passes 125..5600 Hz, 8 kHz high-pass) with a gain per band, a
+// shared bandwidth, wet and dry levels, twelve programs kept as chunks and
+// MIDI-controller learning.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/qvsp_filter_butterworth.h"
+#include "dsp/qvsp_filter_moog_bandpass.h"
+#include "dsp/qvsp_smoother.h"
+#include "plugin/lattice2_program.h"
+#include "vst/audioeffect.h"
+
+class Lattice2ParameterManager;
+class Lattice2View;
+
+class Lattice2 : public AudioEffectX {
+ public:
+  static constexpr VstInt32 kNumPrograms = 12;
+  static constexpr VstInt32 kNumParams = 17;
+  static constexpr int kNumBands = 12;
+  static constexpr int kMaxSubBlock = 16;
+  static constexpr uint8_t kNoController = 255;
+  static constexpr float kBandFrequencies[kNumBands] = {125,  175,  250,  350,  500,  700,
+                                                        1000, 1400, 2000, 2800, 4000, 5600};
+  static constexpr float kLowPassFrequency = 80;
+  static constexpr float kHighPassFrequency = 8000;
+
+  // Parameter indexes.
+  enum : VstInt32 {
+    kLowPassGain = 0,  // 1..12: gains of bands 0..11
+    kHighPassGain = 13,
+    kBandwidth = 14,
+    kWetLevel = 15,
+    kDryLevel = 16,
+  };
+
+  explicit Lattice2(audioMasterCallback audioMaster);
+  ~Lattice2() override;
+
+  // Identity, capabilities, suspend and resume.
+  bool getEffectName(char* name) override;
+  bool getProductString(char* text) override;
+  bool getVendorString(char* text) override;
+  VstInt32 getVendorVersion() override { return 1100; }
+  VstInt32 getPlugCategory() override { return kPlugCategEffect; }
+  VstInt32 canDo(char* text) override;
+  void suspend() override {}
+  void resume() override;
+
+  // Signal chain and parameters.
+  void setSampleRate(float rate) override;
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  void getParameterLabel(VstInt32 index, char* text) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+
+  // Programs and chunks.
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+  // MIDI controller learning.
+  VstInt32 processEvents(VstEvents* events) override;
+  void toggleMidiLearn(VstInt32 index);
+
+  // Read-only views for tests and tools.
+  const Lattice2Program& program(int i) const { return programs[i]; }
+  VstInt32 inputCount() const { return numInputChannels; }
+  VstInt32 outputCount() const { return numOutputChannels; }
+  bool isLearning() const { return learnState.load(std::memory_order_relaxed) != 0; }
+  VstInt32 learnedParameter() const { return learnParameter.load(std::memory_order_relaxed); }
+  uint8_t controllerOf(VstInt32 index) const {
+    return controllers[index].load(std::memory_order_relaxed);
+  }
+  const qvsp_smoother& smoother(int i) const { return smoothers[i]; }
+  const qvsp_filter_moog_bandpass& band(int channel, int i) const {
+    return channel == 0 ? leftBands[i] : rightBands[i];
+  }
+
+ private:
+  // Defined by the editor library: makes the window object, which registers
+  // itself with setEditor. Without an editor library it returns null.
+  Lattice2View* createView();
+
+  void applySampleRate(float rate);
+  void bindControllersFromProgram();
+  void editorSetParameter(VstInt32 index, float value);
+  void editorHighlight(VstInt32 index, bool on);
+
+  // Controller bindings of the current program: parameter index -> MIDI
+  // controller, kNoController when unbound. A fixed table of atomics rather
+  // than a node-based map, so the audio thread can read and bind without
+  // allocating while the UI thread rebuilds it.
+  std::atomic<uint8_t> controllers[kNumParams];
+  std::atomic<int32_t> learnState{0};  // 0 idle, 1 learning
+  std::atomic<int32_t> learnParameter{0};
+  // Channels the processing reads and writes, set at resume from the pins.
+  std::atomic<int32_t> numInputChannels{2};
+  std::atomic<int32_t> numOutputChannels{2};
+
+  qvsp_filter_moog_bandpass leftBands[kNumBands];
+  qvsp_filter_moog_bandpass rightBands[kNumBands];
+  qvsp_filter_butterworth_fourth_order_low_pass lowPass[2];
+  qvsp_filter_butterworth_fourth_order_high_pass highPass[2];
+  qvsp_smoother smoothers[kNumParams];
+  Lattice2Program programs[kNumPrograms];
+  Lattice2ParameterManager* params = nullptr;
+
+  Lattice2View* view = nullptr;  // the editor (owned by the base as `editor`)
+  // A rate set while audio may be running is applied by the audio thread at
+  // the start of its next call, so filters and smoothers have one writer.
+  std::atomic<float> pendingSampleRate{0};
+  // Stable copy handed to the host by getChunk, so the host never reads
+  // records that the audio thread may be writing.
+  Lattice2Program chunkCopy[kNumPrograms];
+};

@@ -1,0 +1,18 @@
+// What the effect asks of its editor window. The editor implements it; both
+// calls may arrive on the audio thread (a MIDI controller moving a parameter
+// or completing a learn), so implementations only hand the request over and
+// never draw, allocate or lock.
+#pragma once
+
+#include "vst/aeffect.h"
+
+class Lattice2View {
+ public:
+  // Moves the knob of `index` (0..16) to the normalized `value`.
+  virtual void setParameter(VstInt32 index, float value) = 0;
+  // Outlines the knob of `index`, or removes any outline when `on` is false.
+  virtual void highlightControl(VstInt32 index, bool on) = 0;
+
+ protected:
+  ~Lattice2View() = default;  // owned and deleted as the effect's AEffEditor
+};
