@@ -1,0 +1,65 @@
+// The root view of an editor window. It owns the platform window (a child
+// of the host's window), an off-screen image of the same size, the child
+// views, and routes mouse input:
+//
+// - a press goes to the modal view if one is set, else to the topmost view
+//   under the pointer; before a control with a listener sees a press made
+//   with the right button or any modifier (kRButton, kShift, kControl,
+//   kAlt, kApple), its listener's controlModifierClicked is asked, and a
+//   non-zero answer takes the press;
+// - the view that took a press gets the moves and the release;
+// - the wheel goes to the modal view, else to the view under the pointer.
+//
+// Nothing is drawn outside idle(): views mark themselves dirty, and idle()
+// repaints their rectangles off-screen and copies them to the window.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "gui/cview_container.h"
+
+class VSTGUIEditorInterface;
+class X11Window;
+struct WindowEvent;
+typedef struct _cairo_surface cairo_surface_t;
+
+class CFrame : public CViewContainer {
+ public:
+  // `parentWindow` carries the host's X11 Window id; with none (or when the
+  // display cannot be reached) the frame works without a window.
+  CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor);
+  ~CFrame() override;
+
+  // Handles pending window events, runs the editor's doIdleStuff, then
+  // repaints dirty views and shows them.
+  void idle();
+  bool isWindowAlive() const;
+
+  // The view that receives every press and wheel event; it must be one of
+  // the frame's views. Null ends the modal state.
+  void setModalView(CView* view);
+  CView* getModalView() const { return modalView; }
+
+  virtual long getKnobMode() const;
+  void beginEdit(long tag);
+  void endEdit(long tag);
+
+  // Input in window coordinates, as the window delivers it.
+  CMouseEventResult onMouseDown(CPoint where, long buttons) override;
+  CMouseEventResult onMouseMoved(CPoint where, long buttons) override;
+  CMouseEventResult onMouseUp(CPoint where, long buttons) override;
+  bool onWheel(CPoint where, float distance, long buttons) override;
+
+ private:
+  void handleWindowEvents();
+  void repaintDirtyViews();
+
+  VSTGUIEditorInterface* editor;
+  std::unique_ptr<X11Window> window;
+  cairo_surface_t* offscreen = nullptr;
+  CRect areaToShow;  // painted or exposed since the last present
+  CView* modalView = nullptr;
+  CView* mouseDownView = nullptr;
+  std::vector<WindowEvent> pendingEvents;
+};

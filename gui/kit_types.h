@@ -1,0 +1,78 @@
+// Value types and flags shared by every part of the window kit: points and
+// rectangles in window pixels, colours, mouse button/modifier flags and
+// drawing styles. Knob modes (kCircularMode, kLinearMode, ...) are the VST
+// interface's own constants from vst/aeffect.h.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "vst/aeffect.h"
+
+struct CPoint {
+  int x = 0;
+  int y = 0;
+
+  constexpr CPoint() = default;
+  constexpr CPoint(int x, int y) : x(x), y(y) {}
+  constexpr bool operator==(const CPoint&) const = default;
+};
+
+// Half-open rectangle: columns left..right-1, rows top..bottom-1.
+struct CRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  constexpr CRect() = default;
+  constexpr CRect(int left, int top, int right, int bottom)
+      : left(left), top(top), right(right), bottom(bottom) {}
+  constexpr bool operator==(const CRect&) const = default;
+
+  constexpr int width() const { return right - left; }
+  constexpr int height() const { return bottom - top; }
+  constexpr bool isEmpty() const { return right <= left || bottom <= top; }
+  constexpr bool pointInside(const CPoint& p) const {
+    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+  }
+  constexpr bool rectOverlap(const CRect& r) const {
+    return left < r.right && r.left < right && top < r.bottom && r.top < bottom;
+  }
+  constexpr CRect intersection(const CRect& r) const {
+    CRect out(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
+              std::min(bottom, r.bottom));
+    return out.isEmpty() ? CRect() : out;
+  }
+  // Smallest rectangle holding both; an empty rectangle adds nothing.
+  constexpr CRect united(const CRect& r) const {
+    if (r.isEmpty()) return *this;
+    if (isEmpty()) return r;
+    return CRect(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right),
+                 std::max(bottom, r.bottom));
+  }
+};
+
+struct CColor {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  uint8_t alpha = 255;
+  constexpr bool operator==(const CColor&) const = default;
+};
+
+// Mouse button and modifier state passed with every mouse event.
+enum CButtonState : long {
+  kLButton = 1 << 1,
+  kMButton = 1 << 2,
+  kRButton = 1 << 3,
+  kShift = 1 << 4,
+  kControl = 1 << 5,
+  kAlt = 1 << 6,
+  kApple = 1 << 7,  // the Super/Windows key on Linux
+  kDoubleClick = 1 << 10,
+};
+
+enum CDrawStyle { kDrawStroked = 0 };
+
+enum CMouseEventResult { kMouseEventNotHandled = 0, kMouseEventHandled = 1 };

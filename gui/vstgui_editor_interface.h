@@ -1,0 +1,19 @@
+// What the kit asks of the editor that owns a frame: the host's gesture
+// notifications, the knob mode, and a hook run at every idle.
+#pragma once
+
+#include "vst/aeffect.h"
+
+class VSTGUIEditorInterface {
+ public:
+  virtual ~VSTGUIEditorInterface() = default;
+
+  // Start and end of a gesture on the control with tag `index`.
+  virtual void beginEdit(long /*index*/) {}
+  virtual void endEdit(long /*index*/) {}
+  // Called by the frame at every idle after it handled the window's events
+  // and before it repaints dirty views: the place to bring views up to
+  // date with state handed over from other threads.
+  virtual void doIdleStuff() {}
+  virtual long getKnobMode() const { return kCircularMode; }
+};

@@ -1,0 +1,194 @@
+#include "gui/x11_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <bit>
+
+namespace {
+
+// Xlib has one error handler per process, and the default one exits. While
+// a trap is set, errors on our own connection are noted instead; errors on
+// any other connection (the host's) go to the handler that was there.
+// Used only on the thread that drives the window, one trap at a time.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display(display) {
+    trappedDisplay = display;
+    failed = false;
+    previous = XSetErrorHandler(&ErrorTrap::handle);
+  }
+  ~ErrorTrap() { end(); }
+
+  // Waits for the server to answer every request so far; true when none
+  // of them failed.
+  bool end() {
+    if (!active) return !failed;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    trappedDisplay = nullptr;
+    active = false;
+    return !failed;
+  }
+
+ private:
+  static int handle(Display* source, XErrorEvent* error) {
+    if (source == trappedDisplay) {
+      failed = true;
+      return 0;
+    }
+    return previous ? previous(source, error) : 0;
+  }
+
+  Display* display;
+  bool active = true;
+  static inline Display* trappedDisplay = nullptr;
+  static inline bool failed = false;
+  static inline XErrorHandler previous = nullptr;
+};
+
+long buttonStateOf(unsigned int state) {
+  long buttons = 0;
+  if (state & Button1Mask) buttons |= kLButton;
+  if (state & Button2Mask) buttons |= kMButton;
+  if (state & Button3Mask) buttons |= kRButton;
+  if (state & ShiftMask) buttons |= kShift;
+  if (state & ControlMask) buttons |= kControl;
+  if (state & Mod1Mask) buttons |= kAlt;
+  if (state & Mod4Mask) buttons |= kApple;
+  return buttons;
+}
+
+long buttonFlagOf(unsigned int button) {
+  switch (button) {
+    case Button1: return kLButton;
+    case Button2: return kMButton;
+    case Button3: return kRButton;
+    default: return 0;
+  }
+}
+
+constexpr long kAnyButton = kLButton | kMButton | kRButton;
+
+}  // namespace
+
+X11Window::X11Window(unsigned long parent, int width, int height) {
+  if (parent == 0 || width <= 0 || height <= 0) return;
+  display = XOpenDisplay(nullptr);
+  if (!display) return;
+
+  ErrorTrap trap(display);
+  XWindowAttributes parentAttributes;
+  if (!XGetWindowAttributes(display, parent, &parentAttributes)) {
+    trap.end();
+    return;
+  }
+  // Our own 24-bit TrueColor visual, whatever the parent uses, so the
+  // off-screen image (cairo RGB24: 0x00RRGGBB words) goes to the server as
+  // it is.
+  XVisualInfo info;
+  if (!XMatchVisualInfo(display, XScreenNumberOfScreen(parentAttributes.screen), 24, TrueColor,
+                        &info) ||
+      info.red_mask != 0xff0000 || info.green_mask != 0xff00 || info.blue_mask != 0xff) {
+    trap.end();
+    return;
+  }
+  visual = info.visual;
+  colormap = XCreateColormap(display, parent, info.visual, AllocNone);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;  // no server-side clearing: we paint every pixel
+  attributes.border_pixel = 0;
+  attributes.colormap = colormap;
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                          PointerMotionMask | StructureNotifyMask;
+  window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), 0, info.depth, InputOutput, info.visual,
+                         CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+  gc = XCreateGC(display, window, 0, nullptr);
+  XMapWindow(display, window);
+  alive = trap.end();
+}
+
+X11Window::~X11Window() {
+  if (!display) return;
+  {
+    ErrorTrap trap(display);
+    if (gc) XFreeGC(display, gc);
+    if (window) XDestroyWindow(display, window);
+    if (colormap) XFreeColormap(display, colormap);
+  }
+  XCloseDisplay(display);
+}
+
+void X11Window::pollEvents(std::vector<WindowEvent>& events) {
+  if (!display) return;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.xany.window != window) continue;
+    switch (event.type) {
+      case ButtonPress: {
+        const XButtonEvent& press = event.xbutton;
+        const CPoint where(press.x, press.y);
+        if (press.button == Button4 || press.button == Button5) {
+          events.push_back({WindowEvent::kWheel, where, buttonStateOf(press.state),
+                            press.button == Button4 ? 1.0f : -1.0f, {}});
+          break;
+        }
+        const long held = buttonStateOf(press.state);
+        const long pressed = buttonFlagOf(press.button);
+        if (pressed && !(held & kAnyButton))
+          events.push_back({WindowEvent::kMouseDown, where, held | pressed, 0, {}});
+        break;
+      }
+      case ButtonRelease: {
+        const XButtonEvent& release = event.xbutton;
+        const long released = buttonFlagOf(release.button);
+        const long remaining = buttonStateOf(release.state) & ~released;
+        if (released && !(remaining & kAnyButton))
+          events.push_back({WindowEvent::kMouseUp, CPoint(release.x, release.y), remaining, 0, {}});
+        break;
+      }
+      case MotionNotify: {
+        const XMotionEvent& motion = event.xmotion;
+        events.push_back({WindowEvent::kMouseMoved, CPoint(motion.x, motion.y),
+                          buttonStateOf(motion.state), 0, {}});
+        break;
+      }
+      case Expose: {
+        const XExposeEvent& expose = event.xexpose;
+        events.push_back({WindowEvent::kExposed, {}, 0, 0,
+                          CRect(expose.x, expose.y, expose.x + expose.width,
+                                expose.y + expose.height)});
+        break;
+      }
+      case DestroyNotify:
+        alive = false;  // the host destroyed its parent window first
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void X11Window::present(cairo_surface_t* image, const CRect& area) {
+  if (!alive || area.isEmpty()) return;
+  cairo_surface_flush(image);
+  XImage* picture = XCreateImage(
+      display, static_cast<Visual*>(visual), 24, ZPixmap, 0,
+      reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+      static_cast<unsigned>(cairo_image_surface_get_width(image)),
+      static_cast<unsigned>(cairo_image_surface_get_height(image)), 32,
+      cairo_image_surface_get_stride(image));
+  if (!picture) return;
+  // cairo's words are in this machine's byte order; Xlib swaps if the
+  // server wants the other.
+  picture->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  ErrorTrap trap(display);
+  XPutImage(display, window, gc, picture, area.left, area.top, area.left, area.top,
+            static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+  picture->data = nullptr;  // cairo owns the pixels
+  XDestroyImage(picture);
+  if (!trap.end()) alive = false;
+}

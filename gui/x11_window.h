@@ -1,0 +1,56 @@
+// The kit's only platform code: an Xlib child window inside the host's
+// parent window, reached through its own display connection, showing a
+// cairo image that the frame paints off-screen (so nothing flickers). The
+// window uses a 24-bit TrueColor visual of its own; a server without one
+// gets no window.
+//
+// Every X request that could fail because the host already destroyed the
+// parent runs under a scoped error trap and is synchronised before the trap
+// ends; a failure only marks the window as gone.
+#pragma once
+
+#include <vector>
+
+#include "gui/kit_types.h"
+
+typedef struct _XDisplay Display;
+typedef struct _XGC* GC;
+typedef struct _cairo_surface cairo_surface_t;
+
+struct WindowEvent {
+  enum Type { kMouseDown, kMouseMoved, kMouseUp, kWheel, kExposed };
+  Type type;
+  CPoint where;       // mouse events: window coordinates
+  long buttons = 0;   // mouse events: CButtonState flags
+  float distance = 0; // wheel: notches, positive away from the user
+  CRect area;         // exposed: the part of the window to show again
+};
+
+class X11Window {
+ public:
+  // Creates and maps a `width` x `height` child of `parent` (an X11 Window
+  // id) at its top left corner. On failure the window is not alive.
+  X11Window(unsigned long parent, int width, int height);
+  ~X11Window();
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  bool isAlive() const { return alive; }
+  unsigned long id() const { return window; }
+
+  // Appends every pending event, in order. A press starts only when no
+  // button is held and the release comes when the last one is let go;
+  // wheel notches come as kWheel.
+  void pollEvents(std::vector<WindowEvent>& events);
+
+  // Shows `area` of `image` (the window's size, same coordinates).
+  void present(cairo_surface_t* image, const CRect& area);
+
+ private:
+  Display* display = nullptr;
+  void* visual = nullptr;  // Xlib's Visual*, an anonymous struct it cannot name here
+  unsigned long colormap = 0;
+  unsigned long window = 0;
+  GC gc = nullptr;
+  bool alive = false;
+};

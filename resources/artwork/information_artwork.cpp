@@ -1,0 +1,86 @@
+#include "resources/artwork/information_artwork.h"
+
+#include <cstddef>
+
+#include "resources/artwork/artwork_style.h"
+#include "resources/bitmap_ids.h"
+
+namespace artwork {
+
+namespace {
+
+struct Entry {
+  const char* term;
+  const char* explanation;
+};
+
+constexpr Entry kControls[] = {
+    {"LOW PASS 80 Hz", "Level of everything below 80 Hz, -64 to 0 dB."},
+    {"125 Hz ... 5.6 kHz", "Level of each of the twelve bands, -64 to 0 dB."},
+    {"HIGH PASS 8 kHz", "Level of everything above 8 kHz, -64 to 0 dB."},
+    {"BANDWIDTH", "Width of the twelve bands, shared by all of them."},
+    {"WET", "Level of the filtered signal, -80 to +15 dB."},
+    {"DRY", "Level of the unfiltered input, -80 to 0 dB."},
+};
+
+constexpr Entry kMouse[] = {
+    {"Drag", "Move a knob up or down; 200 pixels cover its range."},
+    {"Shift + drag", "Ten times finer, for exact settings."},
+    {"Wheel", "One step per notch; with Shift a tenth of a step."},
+};
+
+constexpr Entry kLearn[] = {
+    {"Learn", "Control+Shift+click a knob, then move a controller."},
+    {"", "The knob is outlined until the controller is bound."},
+    {"Cancel", "Control+Shift+click the outlined knob again; this"},
+    {"", "also removes the knob's existing binding."},
+    {"Stored", "Bindings are saved with each program."},
+};
+
+double drawHeading(cairo_t* cr, const char* text, double y) {
+  drawText(cr, text, 40, y, 9, true, Align::kLeft, kAccent, 2);
+  return y + 18;
+}
+
+template <std::size_t N>
+double drawEntries(cairo_t* cr, const Entry (&entries)[N], double y) {
+  for (const Entry& entry : entries) {
+    drawText(cr, entry.term, 40, y, 10, true, Align::kLeft, kText);
+    drawText(cr, entry.explanation, 190, y, 10, false, Align::kLeft, kDimText);
+    y += 16;
+  }
+  return y + 12;
+}
+
+}  // namespace
+
+cairo_surface_t* drawInformation() {
+  using namespace varnel::bitmaps;
+  cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWindowWidth,
+                                                     kWindowHeight);
+  cairo_t* cr = cairo_create(page);
+  paintPanelBase(cr, kWindowWidth, kWindowHeight);
+  paintSection(cr, 20, 20, kWindowWidth - 40, kWindowHeight - 40);
+
+  drawText(cr, "Varnel", 40, 68, 30, true, Align::kLeft, kText, 1);
+  setColor(cr, kAccent);
+  cairo_rectangle(cr, 40, 78, 36, 2);
+  cairo_fill(cr);
+  drawText(cr, "Stereo filter bank  |  Version " VARNEL_VERSION_TEXT, 40, 100, 10.5, false,
+           Align::kLeft, kDimText);
+  drawText(cr, "Quillon, Inc.", kWindowWidth - 40, 68, 12, true, Align::kRight, kText);
+  drawText(cr, "Fourteen bands, each with its own level.", kWindowWidth - 40, 100, 10.5, false,
+           Align::kRight, kDimText);
+
+  double y = 136;
+  y = drawEntries(cr, kControls, drawHeading(cr, "CONTROLS", y));
+  y = drawEntries(cr, kMouse, drawHeading(cr, "MOUSE", y));
+  drawEntries(cr, kLearn, drawHeading(cr, "MIDI LEARN", y));
+
+  drawText(cr, "Click anywhere to close this page.", kWindowWidth / 2.0, kWindowHeight - 36,
+           10.5, true, Align::kCentre, kAccent);
+  cairo_destroy(cr);
+  return page;
+}
+
+}  // namespace artwork

@@ -1,0 +1,464 @@
+// Varnel's editor in a real X server, driven as a host and a user drive it:
+// opened through the host loader in a window the test owns, moved with
+// XTest input, checked by the host calls it makes and the pixels it shows.
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "editor/lattice2_layout.h"
+#include "host/plugin_host.h"
+#include "resources/bitmap_ids.h"
+#include "tests/editor/x_session.h"
+
+namespace {
+
+using varnel::host::HostCall;
+using varnel::host::HostConfig;
+using varnel::host::PluginInstance;
+using varnel::layout::kKnobCount;
+using varnel::layout::kKnobHeight;
+using varnel::layout::kKnobs;
+using varnel::layout::kKnobWidth;
+using varnel::test::Capture;
+using varnel::test::HostWindow;
+using varnel::test::Picture;
+using varnel::test::Rgb;
+using varnel::test::User;
+using varnel::test::XSession;
+namespace bitmaps = varnel::bitmaps;
+
+constexpr int kWidth = bitmaps::kWindowWidth;
+constexpr int kHeight = bitmaps::kWindowHeight;
+constexpr Rgb kWhite{255, 255, 255};
+
+struct Point {
+  int x, y;
+};
+
+std::unique_ptr<PluginInstance> loadPlugin() {
+  std::string error;
+  auto plugin = PluginInstance::load(VARNEL_PLUGIN_PATH, HostConfig{}, &error);
+  EXPECT_TRUE(plugin) << error;
+  return plugin;
+}
+
+int expectedFrame(float value) {
+  return static_cast<int>(std::lround(value * (bitmaps::kKnobFrames - 1)));
+}
+
+bool isGestureCall(const HostCall& call) {
+  return call.opcode == audioMasterAutomate || call.opcode == audioMasterBeginEdit ||
+         call.opcode == audioMasterEndEdit;
+}
+
+int openFileCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+TEST(EditorBeforeOpening, ReportsAnEditorOf580By521) {
+  auto plugin = loadPlugin();
+  ASSERT_TRUE(plugin);
+  EXPECT_TRUE(plugin->effect()->flags & effFlagsHasEditor);
+  ERect rect{};
+  ASSERT_TRUE(plugin->editorRect(&rect));
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.bottom, 521);
+  EXPECT_EQ(rect.right, 580);
+}
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = XSession::get();
+    if (!session && XSession::unavailable()) GTEST_SKIP() << XSession::failure();
+    ASSERT_TRUE(session) << XSession::failure();
+    display = session->display();
+    plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    host = std::make_unique<HostWindow>(display, kWidth, kHeight);
+    user = std::make_unique<User>(display, host->id());
+    user->moveTo(kWidth - 1, 0);  // away from every knob
+    openEditor();
+  }
+
+  void TearDown() override {
+    if (plugin && editorOpen) plugin->editorClose();
+  }
+
+  void openEditor() {
+    ASSERT_TRUE(plugin->editorOpen(host->handle()));
+    editorOpen = true;
+    ASSERT_TRUE(idleUntil([&] { return allKnobsShowTheEffect(); })) << "the window never showed";
+  }
+
+  void closeEditor() {
+    plugin->editorClose();
+    editorOpen = false;
+  }
+
+  // Runs the host's idle until `condition` holds (or five seconds pass).
+  bool idleUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      XSync(display, False);
+      plugin->editorIdle();
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  void idleSome() {
+    for (int i = 0; i < 5; ++i) {
+      XSync(display, False);
+      plugin->editorIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  static Point centre(int knob) {
+    return {kKnobs[knob].left + kKnobWidth / 2, kKnobs[knob].top + kKnobHeight / 2};
+  }
+
+  Capture captureKnob(int knob) const {
+    return Capture(display, host->id(), kKnobs[knob].left, kKnobs[knob].top, kKnobWidth,
+                   kKnobHeight);
+  }
+
+  // The strip frame the knob shows (its outline row and column aside), or -1.
+  int drawnFrame(int knob) const {
+    const Capture shown = captureKnob(knob);
+    if (shown.width() != kKnobWidth) return -1;
+    const Picture& strip = strips()[knob];
+    for (int frame = 0; frame < bitmaps::kKnobFrames; ++frame) {
+      bool same = true;
+      const int top = frame * bitmaps::kKnobFrameHeight;
+      for (int y = 1; same && y < kKnobHeight - 1; ++y)
+        for (int x = 1; same && x < kKnobWidth - 1; ++x)
+          same = shown.at(x, y) == strip.at(x, top + y);
+      if (same) return frame;
+    }
+    return -1;
+  }
+
+  // True when the knob's outermost pixels are all `colour`.
+  bool outlined(int knob, Rgb colour = kWhite) const {
+    const Capture shown = captureKnob(knob);
+    for (int x = 0; x < kKnobWidth; ++x)
+      if (!(shown.at(x, 0) == colour) || !(shown.at(x, kKnobHeight - 1) == colour)) return false;
+    for (int y = 0; y < kKnobHeight; ++y)
+      if (!(shown.at(0, y) == colour) || !(shown.at(kKnobWidth - 1, y) == colour)) return false;
+    return true;
+  }
+
+  std::vector<int> outlinedKnobs() const {
+    std::vector<int> knobs;
+    for (int i = 0; i < kKnobCount; ++i)
+      if (outlined(i)) knobs.push_back(i);
+    return knobs;
+  }
+
+  bool allKnobsShowTheEffect() const {
+    for (int i = 0; i < kKnobCount; ++i)
+      if (drawnFrame(i) != expectedFrame(plugin->getParameter(i))) return false;
+    return true;
+  }
+
+  // Pixels of the window that differ from `picture`, outside the knobs
+  // when `skipKnobs`, and outside `except` (a knob's outline) if given.
+  int differencesFrom(const Picture& picture, bool skipKnobs, int exceptKnob = -1) const {
+    const Capture shown(display, host->id(), 0, 0, kWidth, kHeight);
+    auto inKnob = [](int knob, int x, int y) {
+      return x >= kKnobs[knob].left && x < kKnobs[knob].left + kKnobWidth &&
+             y >= kKnobs[knob].top && y < kKnobs[knob].top + kKnobHeight;
+    };
+    int differences = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        bool skip = exceptKnob >= 0 && inKnob(exceptKnob, x, y);
+        for (int k = 0; skipKnobs && !skip && k < kKnobCount; ++k) skip = inKnob(k, x, y);
+        if (!skip && !(shown.at(x, y) == picture.at(x, y))) ++differences;
+      }
+    }
+    return differences;
+  }
+
+  std::vector<HostCall> gestureCalls() const {
+    std::vector<HostCall> calls;
+    for (const HostCall& call : plugin->calls())
+      if (isGestureCall(call)) calls.push_back(call);
+    return calls;
+  }
+
+  void controlShiftClick(int x, int y, unsigned button) {
+    user->moveTo(x, y);
+    user->holdKey(XK_Control_L);
+    user->holdKey(XK_Shift_L);
+    user->click(button);
+    user->releaseKey(XK_Shift_L);
+    user->releaseKey(XK_Control_L);
+  }
+
+  void sendControlChange(uint8_t controller, uint8_t value) {
+    plugin->sendMidi({{0xB0, controller, value}});
+  }
+
+  static const std::vector<Picture>& strips() {
+    static const std::vector<Picture> loaded = [] {
+      std::vector<Picture> pictures;
+      for (int i = 0; i < kKnobCount; ++i) pictures.emplace_back(bitmaps::kFirstKnobStrip + i);
+      return pictures;
+    }();
+    return loaded;
+  }
+
+  XSession* session = nullptr;
+  Display* display = nullptr;
+  std::unique_ptr<PluginInstance> plugin;
+  std::unique_ptr<HostWindow> host;
+  std::unique_ptr<User> user;
+  bool editorOpen = false;
+};
+
+TEST_F(EditorWindow, ShowsTheBackgroundAndEveryKnobAtTheEffectsValue) {
+  // Changed while closed: the next open shows it.
+  closeEditor();
+  plugin->setProgram(3);
+  openEditor();
+  for (int i = 0; i < kKnobCount; ++i)
+    EXPECT_EQ(drawnFrame(i), expectedFrame(plugin->getParameter(i))) << "knob " << i;
+  EXPECT_EQ(differencesFrom(Picture(bitmaps::kBackground), true), 0);
+  EXPECT_TRUE(outlinedKnobs().empty());
+}
+
+TEST_F(EditorWindow, AProgramChangeMovesTheKnobsWithoutTellingTheHost) {
+  ASSERT_EQ(drawnFrame(4), 32);  // program 0: every band at 0 dB
+  plugin->clearCalls();
+  plugin->setProgram(3);
+  EXPECT_TRUE(idleUntil([&] { return allKnobsShowTheEffect(); }));
+  EXPECT_LT(drawnFrame(7), 32);
+  EXPECT_TRUE(gestureCalls().empty());
+}
+
+struct DragCase {
+  const char* name;
+  bool shift;
+  bool hostAsksCircularMode;
+  int pixelsDown;
+  float expectedDrop;
+};
+
+void PrintTo(const DragCase& drag, std::ostream* out) { *out << drag.name; }
+
+class EditorDrag : public EditorWindow, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(EditorDrag, IsOneGestureOfAutomatedValues) {
+  const DragCase& drag = GetParam();
+  constexpr int kKnob = 5;
+  if (drag.hostAsksCircularMode) plugin->dispatch(effSetEditKnobMode, 0, kCircularMode);
+  const float start = plugin->getParameter(kKnob);
+  plugin->clearCalls();
+
+  const Point from = centre(kKnob);
+  user->moveTo(from.x, from.y);
+  if (drag.shift) user->holdKey(XK_Shift_L);
+  user->press(1);
+  for (int moved = 10; moved <= drag.pixelsDown; moved += 10) user->moveTo(from.x, from.y + moved);
+  user->release(1);
+  if (drag.shift) user->releaseKey(XK_Shift_L);
+  ASSERT_TRUE(idleUntil([&] { return !plugin->callsWith(audioMasterEndEdit).empty(); }));
+
+  const std::vector<HostCall> calls = gestureCalls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
+  EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
+  float previous = start;
+  for (const HostCall& call : calls) {
+    EXPECT_EQ(call.index, kKnob);
+    if (call.opcode != audioMasterAutomate) continue;
+    EXPECT_LT(call.opt, previous);
+    previous = call.opt;
+  }
+  EXPECT_NEAR(previous, start - drag.expectedDrop, 1e-4f);
+  EXPECT_EQ(plugin->getParameter(kKnob), previous);
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(previous); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, EditorDrag,
+    ::testing::Values(DragCase{"HalfTheRangePer100Pixels", false, false, 100, 0.5f},
+                      DragCase{"ShiftIsTenTimesFiner", true, false, 100, 0.05f},
+                      DragCase{"StaysVerticalWhenTheHostAsksForCircular", false, true, 100, 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorWindow, EachWheelNotchIsABracketedStep) {
+  constexpr int kKnob = 2;
+  const Point at = centre(kKnob);
+  user->moveTo(at.x, at.y);
+  plugin->clearCalls();
+  user->wheel(-1);
+  ASSERT_TRUE(idleUntil([&] { return plugin->callsWith(audioMasterEndEdit).size() == 1; }));
+  user->holdKey(XK_Shift_L);
+  user->wheel(-1);
+  user->releaseKey(XK_Shift_L);
+  ASSERT_TRUE(idleUntil([&] { return plugin->callsWith(audioMasterEndEdit).size() == 2; }));
+
+  const std::vector<HostCall> calls = gestureCalls();
+  ASSERT_EQ(calls.size(), 6u);
+  const VstInt32 expected[] = {audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit,
+                               audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].opcode, expected[i]) << i;
+    EXPECT_EQ(calls[i].index, kKnob) << i;
+  }
+  EXPECT_NEAR(calls[1].opt, 1.0f - 1.0f / 32, 1e-6f);
+  EXPECT_NEAR(calls[4].opt, 1.0f - 1.0f / 32 - 1.0f / 320, 1e-6f);
+}
+
+TEST_F(EditorWindow, ControlShiftClickLearnsAndOutlinesThatKnob) {
+  plugin->clearCalls();
+  controlShiftClick(centre(3).x, centre(3).y, 1);
+  ASSERT_TRUE(idleUntil([&] { return outlinedKnobs() == std::vector<int>{3}; }));
+  EXPECT_EQ(drawnFrame(3), 32) << "the learn press must not move the knob";
+
+  // Any button: the right one moves learning (and the outline) to knob 7.
+  controlShiftClick(centre(7).x, centre(7).y, 3);
+  ASSERT_TRUE(idleUntil([&] { return outlinedKnobs() == std::vector<int>{7}; }));
+  EXPECT_TRUE(gestureCalls().empty());
+
+  // The controller that arrives twice in a row binds and removes the outline.
+  sendControlChange(20, 5);
+  sendControlChange(20, 6);
+  ASSERT_TRUE(idleUntil([&] { return outlinedKnobs().empty(); }));
+  EXPECT_EQ(drawnFrame(7), 32);
+  EXPECT_EQ(drawnFrame(3), 32);
+
+  // From now on controller 20 moves knob 7.
+  sendControlChange(20, 0);
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(7) == 0; }));
+}
+
+TEST_F(EditorWindow, TheInformationPictureCoversTheWindowUntilClicked) {
+  const Picture information(bitmaps::kInformation);
+  const Point button{(varnel::layout::kInformationLeft + varnel::layout::kInformationRight) / 2,
+                     (varnel::layout::kInformationTop + varnel::layout::kInformationBottom) / 2};
+  controlShiftClick(centre(3).x, centre(3).y, 1);
+  ASSERT_TRUE(idleUntil([&] { return outlined(3); }));
+
+  // Control+Shift on the button learns nothing and opens the picture; the
+  // outline stays on top of it.
+  plugin->clearCalls();
+  controlShiftClick(button.x, button.y, 1);
+  ASSERT_TRUE(idleUntil([&] { return differencesFrom(information, false, 3) == 0; }));
+  EXPECT_TRUE(outlined(3));
+
+  // The knobs are out of reach, and buttons other than the left do nothing.
+  user->moveTo(centre(5).x, centre(5).y);
+  user->wheel(-2);
+  user->click(3);
+  user->click(2);
+  idleSome();
+  EXPECT_TRUE(gestureCalls().empty());
+  EXPECT_EQ(differencesFrom(information, false, 3), 0);
+
+  // A left press anywhere closes it, even one that drags over a knob: the
+  // panel and the knobs are back, and the knob never saw the press.
+  user->press(1);
+  user->moveTo(centre(5).x, centre(5).y + 40);
+  user->release(1);
+  ASSERT_TRUE(idleUntil([&] {
+    return differencesFrom(Picture(bitmaps::kBackground), true) == 0 && allKnobsShowTheEffect();
+  }));
+  EXPECT_TRUE(outlined(3));
+  EXPECT_TRUE(gestureCalls().empty());
+}
+
+TEST_F(EditorWindow, RepeatedOpenAndCloseLeaksNothing) {
+  auto cycle = [&] {
+    closeEditor();
+    openEditor();
+  };
+  for (int i = 0; i < 3; ++i) cycle();  // warm up caches of Xlib, cairo and the allocator
+  const int files = openFileCount();
+  const size_t heap = mallinfo2().uordblks;
+  for (int i = 0; i < 30; ++i) cycle();
+  closeEditor();
+  EXPECT_EQ(host->childCount(), 0);
+  EXPECT_EQ(openFileCount(), files - 1) << "one display connection per open window";
+  EXPECT_LT(mallinfo2().uordblks, heap + 256 * 1024);
+}
+
+TEST_F(EditorWindow, RepaintsWhenTheHostShowsItsWindowAgain) {
+  XUnmapWindow(display, host->id());
+  idleSome();
+  XResizeWindow(display, host->id(), 200, 100);
+  idleSome();
+  XResizeWindow(display, host->id(), kWidth, kHeight);
+  XMapRaised(display, host->id());
+  EXPECT_TRUE(idleUntil([&] {
+    return differencesFrom(Picture(bitmaps::kBackground), true) == 0 && allKnobsShowTheEffect();
+  }));
+}
+
+TEST_F(EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
+  host->destroy();
+  plugin->setParameter(4, 0.25f);
+  idleSome();
+  closeEditor();
+  // Opening into a window that no longer exists still reports success and
+  // idles and closes quietly.
+  HostWindow gone(display, 10, 10);
+  void* staleHandle = gone.handle();
+  gone.destroy();
+  EXPECT_TRUE(plugin->editorOpen(staleHandle));
+  editorOpen = true;
+  idleSome();
+  closeEditor();
+}
+
+TEST_F(EditorWindow, DestroyingTheEffectClosesTheOpenWindow) {
+  plugin.reset();
+  XSync(display, False);
+  EXPECT_EQ(host->childCount(), 0);
+}
+
+TEST_F(EditorWindow, ParameterChangesFromAnotherThreadReachTheKnobs) {
+  // Another thread moves parameters (as MIDI does on the audio thread)
+  // while this one idles, closes and reopens the window.
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    for (int step = 0; !stop.load(); ++step)
+      plugin->setParameter(step % kKnobCount, static_cast<float>(step % 33) / 32.0f);
+  });
+  for (int i = 0; i < 15; ++i) {
+    idleSome();
+    closeEditor();
+    plugin->setParameter(0, 0.5f);
+    ASSERT_TRUE(plugin->editorOpen(host->handle()));
+    editorOpen = true;
+  }
+  stop.store(true);
+  other.join();
+  for (int i = 0; i < kKnobCount; ++i) plugin->setParameter(i, static_cast<float>(i) / 32.0f);
+  EXPECT_TRUE(idleUntil([&] { return allKnobsShowTheEffect(); }));
+  EXPECT_EQ(drawnFrame(16), 16);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// A real X server for the editor tests, and what the tests do with it as a
+// host and a user would: a parent window, XTest input, and pixels read back
+// with XGetImage.
+//
+// Each test process starts its own Xvfb (-displayfd picks a free display):
+// the pointer and keyboard belong to the whole server, so test processes
+// that CTest runs in parallel must not share one. Without Xvfb the tests use
+// $DISPLAY; without either they are skipped.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnel::test {
+
+class XSession {
+ public:
+  // The session of this process, started on first use; null when no X
+  // server can be had (failure() says why).
+  static XSession* get();
+  static const std::string& failure();
+  // True when there is neither Xvfb nor $DISPLAY: the tests skip. Any
+  // other failure to get a server fails them.
+  static bool unavailable();
+
+  Display* display() const { return display_; }
+
+ private:
+  XSession() = default;
+  ~XSession();
+  bool start();
+
+  Display* display_ = nullptr;
+  int serverPid_ = 0;
+};
+
+// The host's window: a top-level window at the screen's top left corner.
+class HostWindow {
+ public:
+  HostWindow(Display* display, int width, int height);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  Window id() const { return window_; }
+  // What effEditOpen receives on Linux: the Window id in the pointer.
+  void* handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window_)); }
+  // Destroys the window now, as a host closing its plug-in window first.
+  void destroy();
+  int childCount() const;
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
+struct Rgb {
+  uint8_t red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+// Pixels of a window rectangle as the X server shows them.
+class Capture {
+ public:
+  Capture(Display* display, Window window, int x, int y, int width, int height);
+  Rgb at(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_, height_;
+  std::vector<Rgb> pixels_;
+};
+
+// A committed bitmap from resources/bitmaps, read with cairo.
+class Picture {
+ public:
+  explicit Picture(int bitmapId);
+  Rgb at(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<Rgb> pixels_;
+};
+
+// Input through XTest, positions in `window` coordinates.
+class User {
+ public:
+  User(Display* display, Window window) : display_(display), window_(window) {}
+  void moveTo(int x, int y);
+  void press(unsigned button);
+  void release(unsigned button);
+  void click(unsigned button) {
+    press(button);
+    release(button);
+  }
+  // Button 4 is a notch away from the user, 5 towards.
+  void wheel(int notches);
+  void holdKey(unsigned long keysym);
+  void releaseKey(unsigned long keysym);
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
+}  // namespace varnel::test

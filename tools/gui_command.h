@@ -1,0 +1,16 @@
+// varnel gui [--plugin PATH] [--screenshot FILE.png]
+//
+// Opens Varnel's editor in a window of its own through the host loader, so
+// the knobs can be tried without a DAW, and idles it at about 30 Hz until
+// the window is closed. With --screenshot it shows the window, saves what
+// the X server shows of it as a PNG and exits (works under Xvfb).
+#pragma once
+
+namespace varnel::tool {
+
+// argv[0] is the tool's own path (to find the plug-in beside it); the
+// command's arguments follow. Returns the exit code: 0, 1 for a failure,
+// 2 for a malformed command line.
+int guiCommand(int argc, char** argv);
+
+}  // namespace varnel::tool
