@@ -1,0 +1,97 @@
+// varnel: the command-line tool. Drives the plug-in through the same binary
+// interface a host uses, so what it renders is what the plug-in does.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+#include "tools/renderer.h"
+#include "tools/tool_error.h"
+#ifdef VARNEL_HAVE_GUI_COMMAND
+#include "tools/gui_command.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: varnel COMMAND [ARGS] [--help]
+
+commands:
+  info [PLUGIN]        identity, buses, flags, parameters and programs
+  render IN OUT        process audio files through the plug-in
+  plot OUT.png         draw the measured magnitude response
+  preset save|show|load  VST 2 preset files (.fxp program, .fxb bank)
+  demo [DIR]           test signal through all twelve programs, with plots
+  gui                  open the plug-in's editor window
+
+'varnel COMMAND --help' describes each command.
+)";
+
+std::string executablePath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+// Ctrl-C or a termination request: renders stop at their next block and
+// remove their temporary files; a second signal ends the process at once.
+void onSignal(int signal) {
+  if (varnel::tool::stopRequested()) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  varnel::tool::requestStop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace varnel::tool;
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "gui") {
+#ifdef VARNEL_HAVE_GUI_COMMAND
+    // guiCommand takes the tool's own path first, then its arguments.
+    std::string self = executablePath();
+    std::vector<char*> guiArgs{self.data()};
+    guiArgs.insert(guiArgs.end(), argv + 2, argv + argc);
+    return guiCommand(static_cast<int>(guiArgs.size()), guiArgs.data());
+#else
+    std::fputs("varnel gui: this build has no editor window\n", stderr);
+    return 1;
+#endif
+  }
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  const CommandContext ctx{std::cout, executablePath()};
+  try {
+    int code = 2;
+    if (command == "info") code = runInfo(ctx, args);
+    else if (command == "render") code = runRender(ctx, args);
+    else if (command == "plot") code = runPlot(ctx, args);
+    else if (command == "preset") code = runPreset(ctx, args);
+    else if (command == "demo") code = runDemo(ctx, args);
+    else std::fprintf(stderr, "varnel: unknown command '%s' (see 'varnel --help')\n", command.c_str());
+    return code != 0 && stopRequested() ? 130 : code;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "varnel %s: %s (see 'varnel %s --help')\n", command.c_str(), e.what(),
+                 command.c_str());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "varnel %s: %s\n", command.c_str(), e.what());
+    return stopRequested() ? 130 : 1;
+  }
+}

@@ -1,0 +1,36 @@
+// An output written to a temporary file beside its final path and renamed
+// over it only on commit(), so a failed or interrupted run never leaves a
+// half-written file. Destroying an uncommitted OutputFile removes the
+// temporary file.
+#pragma once
+
+#include <string>
+
+namespace varnel::tool {
+
+class OutputFile {
+ public:
+  // Throws ToolError when the directory is not writable.
+  explicit OutputFile(std::string path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  void write(const void* data, size_t size);  // throws ToolError
+  // Closes and renames the temporary file to the final path.
+  void commit();
+
+ private:
+  std::string path_;
+  std::string tempPath_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Throws ToolError when `output` names the same file as `input` (also
+// through links), so no command ever writes over its own input.
+void refuseToOverwrite(const std::string& input, const std::string& output);
+
+}  // namespace varnel::tool
