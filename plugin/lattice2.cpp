@@ -186,7 +186,22 @@ void Lattice2::processReplacing(float** inputs, float** outputs, VstInt32 sample
 
   const bool stereo = numInputChannels.load(relaxed) == 2;
   const bool monoToBoth = !stereo && numOutputChannels.load(relaxed) == 2;
+  using Path = FilterBankSse::Path;
+  const Path path = stereo ? Path::kStereo : monoToBoth ? Path::kMonoToBoth : Path::kMono;
+  if (!fastPath.load(relaxed) || !FilterBankSse::handles(path, inputs, outputs, sampleFrames)) {
+    processPlain(inputs, outputs, sampleFrames, stereo, monoToBoth);
+    return;
+  }
+  const FilterChain chain{{leftBands, rightBands},
+                          {&lowPass[0], &lowPass[1]},
+                          {&highPass[0], &highPass[1]},
+                          smoothers};
+  FilterBankSse::process(fastKernel.load(relaxed), chain, path, inputs, outputs, sampleFrames);
+}
 
+// The reference: one filter call per band, sample and channel.
+void Lattice2::processPlain(float** inputs, float** outputs, VstInt32 sampleFrames, bool stereo,
+                            bool monoToBoth) {
   for (VstInt32 start = 0; start < sampleFrames;) {
     const VstInt32 n = std::min<VstInt32>(kMaxSubBlock, sampleFrames - start);
 

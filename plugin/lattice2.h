@@ -10,6 +10,7 @@
 #include "dsp/qvsp_filter_butterworth.h"
 #include "dsp/qvsp_filter_moog_bandpass.h"
 #include "dsp/qvsp_smoother.h"
+#include "plugin/filter_bank_sse.h"
 #include "plugin/lattice2_program.h"
 #include "vst/audioeffect.h"
 
@@ -59,6 +60,16 @@ class Lattice2 : public AudioEffectX {
   void getParameterDisplay(VstInt32 index, char* text) override;
 
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  // Chooses between the lane-parallel filter bank (the default) and the plain
+  // one-filter-at-a-time reference; both give bit-identical output and may be
+  // switched between any two calls. The fast path runs the best kernel this
+  // processor has unless told otherwise; a kernel it cannot run is ignored.
+  void setFastPath(bool on) { fastPath.store(on, std::memory_order_relaxed); }
+  bool isFastPath() const { return fastPath.load(std::memory_order_relaxed); }
+  void setFastKernel(FilterBankSse::Kernel kernel) {
+    if (FilterBankSse::runs(kernel)) fastKernel.store(kernel, std::memory_order_relaxed);
+  }
+  FilterBankSse::Kernel getFastKernel() const { return fastKernel.load(std::memory_order_relaxed); }
 
   // Programs and chunks.
   void setProgram(VstInt32 program) override;
@@ -92,6 +103,8 @@ class Lattice2 : public AudioEffectX {
   Lattice2View* createView();
 
   void applySampleRate(float rate);
+  void processPlain(float** inputs, float** outputs, VstInt32 sampleFrames, bool stereo,
+                    bool monoToBoth);
   void bindControllersFromProgram();
   void editorSetParameter(VstInt32 index, float value);
   void editorHighlight(VstInt32 index, bool on);
@@ -119,6 +132,8 @@ class Lattice2 : public AudioEffectX {
   // A rate set while audio may be running is applied by the audio thread at
   // the start of its next call, so filters and smoothers have one writer.
   std::atomic<float> pendingSampleRate{0};
+  std::atomic<bool> fastPath{true};
+  std::atomic<FilterBankSse::Kernel> fastKernel{FilterBankSse::bestKernel()};
   // Stable copy handed to the host by getChunk, so the host never reads
   // records that the audio thread may be writing.
   Lattice2Program chunkCopy[kNumPrograms];

@@ -1,0 +1,122 @@
+// What the benchmark and the instruction-count driver share: a Varnel effect
+// built directly with a minimal host, on a chosen channel path, and a noise
+// signal to feed it.
+#pragma once
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plugin/lattice2.h"
+
+namespace varnel::bench {
+
+enum class Channels { kMono, kMonoToBoth, kStereo };
+
+// How the effect runs its filter bank: the plain reference or a build of
+// the lane code.
+enum class Engine { kPlain, kSse2, kAvx512 };
+
+inline const char* engineName(Engine e) {
+  switch (e) {
+    case Engine::kPlain:
+      return "plain";
+    case Engine::kSse2:
+      return "sse2";
+    case Engine::kAvx512:
+      return "avx512";
+  }
+  return "";
+}
+
+inline bool available(Engine e) {
+  return e != Engine::kAvx512 || FilterBankSse::runs(FilterBankSse::Kernel::kAvx512);
+}
+
+// The engine the effect picks by itself.
+inline Engine fastest() {
+  return FilterBankSse::bestKernel() == FilterBankSse::Kernel::kAvx512 ? Engine::kAvx512
+                                                                       : Engine::kSse2;
+}
+
+inline const char* channelsName(Channels c) {
+  switch (c) {
+    case Channels::kMono:
+      return "mono";
+    case Channels::kMonoToBoth:
+      return "mono-to-both";
+    case Channels::kStereo:
+      return "stereo";
+  }
+  return "";
+}
+
+// Answers the few host calls the effect makes; the pins pick the path.
+struct BenchHost {
+  static inline bool input1 = true, output1 = true;
+  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
+                            float) {
+    switch (opcode) {
+      case audioMasterVersion:
+        return 2400;
+      case audioMasterGetSampleRate:
+        return 44100;
+      case audioMasterPinConnected:  // 0: connected
+        return index == 1 && !(value == 0 ? input1 : output1) ? 1 : 0;
+      default:
+        return 0;
+    }
+  }
+};
+
+struct EffectCloser {
+  void operator()(Lattice2* e) const { e->dispatcher(effClose, 0, 0, nullptr, 0); }
+};
+using EffectPtr = std::unique_ptr<Lattice2, EffectCloser>;
+
+inline EffectPtr makeEffect(Channels channels) {
+  BenchHost::input1 = channels == Channels::kStereo;
+  BenchHost::output1 = channels != Channels::kMono;
+  return EffectPtr(new Lattice2(&BenchHost::callback));
+}
+
+// Plays a noise signal block after block, with the bandwidth target
+// swinging between its extremes every call when gliding, so the smoothed
+// q never settles and every band recomputes its coefficients in every
+// sub-block.
+class EffectRunner {
+ public:
+  EffectRunner(Channels channels, Engine engine, int block, bool glide)
+      : effect(makeEffect(channels)), block(block), glide(glide) {
+    effect->setFastPath(engine != Engine::kPlain);
+    if (engine == Engine::kSse2) effect->setFastKernel(FilterBankSse::Kernel::kSse2);
+    if (engine == Engine::kAvx512) effect->setFastKernel(FilterBankSse::Kernel::kAvx512);
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (auto* v : {&inL, &inR, &outL, &outR}) v->resize(block);
+    for (int i = 0; i < block; ++i) {
+      inL[i] = uniform(random);
+      inR[i] = uniform(random);
+    }
+    // Past the fade-in, so the steady state is the settled one.
+    for (int i = 0; i < 44100 / block + 1; ++i) call();
+  }
+
+  void call() {
+    if (glide) effect->setParameter(Lattice2::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    effect->processReplacing(in, out, block);
+  }
+
+  EffectPtr effect;
+  const int block;
+  const bool glide;
+
+ private:
+  bool swing = false;
+  std::vector<float> inL, inR, outL, outR;
+};
+
+}  // namespace varnel::bench
