@@ -1,6 +1,7 @@
 #include "vst/audioeffect.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "vst/aeffeditor.h"
 
@@ -42,14 +43,23 @@ float getParameterEffect(AEffect* e, VstInt32 index) {
 
 // Runs a text getter into a scratch buffer and hands the host at most
 // `maxChars` characters plus a terminator, whatever the getter wrote.
+// Answers 1 when the getter reports success (a getter returning nothing
+// always succeeds); on failure or a null host buffer nothing is written.
 template <typename Getter>
-static void copyTextForHost(void* ptr, int maxChars, Getter getter) {
+static VstIntPtr answerText(void* ptr, int maxChars, Getter getter) {
+  if (!ptr) return 0;
   char scratch[256] = {};
-  getter(scratch);
+  bool ok = true;
+  if constexpr (std::is_same_v<decltype(getter(scratch)), bool>)
+    ok = getter(scratch);
+  else
+    getter(scratch);
+  if (!ok) return 0;  // nothing is written on failure
   scratch[sizeof(scratch) - 1] = 0;
   const size_t n = strnlen(scratch, static_cast<size_t>(maxChars));
   std::memcpy(ptr, scratch, n);
   static_cast<char*>(ptr)[n] = 0;
+  return 1;
 }
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
@@ -119,8 +129,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
       if (ptr) setProgramName(static_cast<char*>(ptr));
       return 0;
     case effGetProgramName:
-      if (!ptr) return 0;
-      copyTextForHost(ptr, kVstMaxProgNameLen - 1, [&](char* t) { getProgramName(t); });
+      answerText(ptr, kVstMaxProgNameLen - 1, [&](char* t) { getProgramName(t); });
       return 0;
     case effGetParamLabel:
     case effGetParamDisplay:
@@ -130,7 +139,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         *static_cast<char*>(ptr) = 0;
         return 0;
       }
-      copyTextForHost(ptr, kVstMaxParamStrLen, [&](char* t) {
+      answerText(ptr, kVstMaxParamStrLen, [&](char* t) {
         if (opcode == effGetParamLabel)
           getParameterLabel(index, t);
         else if (opcode == effGetParamDisplay)
@@ -203,37 +212,18 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effCanBeAutomated:
       return canParameterBeAutomated(index) ? 1 : 0;
     case effGetProgramNameIndexed:
-      if (!ptr) return 0;
-      {
-        bool found = false;
-        copyTextForHost(ptr, kVstMaxProgNameLen - 1, [&](char* t) {
-          found = getProgramNameIndexed(static_cast<VstInt32>(value), index, t);
-        });
-        return found ? 1 : 0;
-      }
+      return answerText(ptr, kVstMaxProgNameLen - 1, [&](char* t) {
+        return getProgramNameIndexed(static_cast<VstInt32>(value), index, t);
+      });
     case effGetPlugCategory:
       return getPlugCategory();
     case effGetEffectName:
-      if (!ptr) return 0;
-      {
-        bool ok = false;
-        copyTextForHost(ptr, kVstMaxEffectNameLen - 1, [&](char* t) { ok = getEffectName(t); });
-        return ok ? 1 : 0;
-      }
+      return answerText(ptr, kVstMaxEffectNameLen - 1, [&](char* t) { return getEffectName(t); });
     case effGetVendorString:
-      if (!ptr) return 0;
-      {
-        bool ok = false;
-        copyTextForHost(ptr, kVstMaxVendorStrLen - 1, [&](char* t) { ok = getVendorString(t); });
-        return ok ? 1 : 0;
-      }
+      return answerText(ptr, kVstMaxVendorStrLen - 1, [&](char* t) { return getVendorString(t); });
     case effGetProductString:
-      if (!ptr) return 0;
-      {
-        bool ok = false;
-        copyTextForHost(ptr, kVstMaxProductStrLen - 1, [&](char* t) { ok = getProductString(t); });
-        return ok ? 1 : 0;
-      }
+      return answerText(ptr, kVstMaxProductStrLen - 1,
+                        [&](char* t) { return getProductString(t); });
     case effGetVendorVersion:
       return getVendorVersion();
     case effCanDo:

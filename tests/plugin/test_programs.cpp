@@ -134,6 +134,10 @@ TEST(Programs, NamesAndTheInitRule) {
   bool found = true;
   EXPECT_EQ(plugin->programNameIndexed(12, &found), "");
   EXPECT_FALSE(found);
+  char untouched[24];
+  std::memset(untouched, 'z', sizeof untouched);
+  EXPECT_EQ(plugin->dispatch(effGetProgramNameIndexed, 12, 0, untouched), 0);
+  EXPECT_EQ(untouched[0], 'z');
   plugin->programNameIndexed(-1, &found);
   EXPECT_FALSE(found);
 }
