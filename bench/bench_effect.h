@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/lattice2.h"
+#include "host/in_process_host.h"
 
 namespace varnel::bench {
 
@@ -52,33 +52,11 @@ inline const char* channelsName(Channels c) {
   return "";
 }
 
-// Answers the few host calls the effect makes; the pins pick the path.
-struct BenchHost {
-  static inline bool input1 = true, output1 = true;
-  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
-                            float) {
-    switch (opcode) {
-      case audioMasterVersion:
-        return 2400;
-      case audioMasterGetSampleRate:
-        return 44100;
-      case audioMasterPinConnected:  // 0: connected
-        return index == 1 && !(value == 0 ? input1 : output1) ? 1 : 0;
-      default:
-        return 0;
-    }
-  }
-};
-
-struct EffectCloser {
-  void operator()(Lattice2* e) const { e->dispatcher(effClose, 0, 0, nullptr, 0); }
-};
-using EffectPtr = std::unique_ptr<Lattice2, EffectCloser>;
+using varnel::host::EffectPtr;
 
 inline EffectPtr makeEffect(Channels channels) {
-  BenchHost::input1 = channels == Channels::kStereo;
-  BenchHost::output1 = channels != Channels::kMono;
-  return EffectPtr(new Lattice2(&BenchHost::callback));
+  return varnel::host::makeInProcessEffect(44100.0f, channels == Channels::kStereo,
+                                           channels != Channels::kMono);
 }
 
 // Plays a noise signal block after block, with the bandwidth target

@@ -35,8 +35,9 @@ void qvsp_smoother::set(int code, float v) {
   }
 }
 
-void qvsp_smoother::recompute() {
-  const float rate = qvsp_global_sample_rate();
+void qvsp_smoother::recompute() { recompute(qvsp_global_sample_rate()); }
+
+void qvsp_smoother::recompute(float rate) {
   attack_coef = qvsp_smoother_coefficient(rate, attack_time);
   release_coef = qvsp_smoother_coefficient(rate, release_time);
 }

@@ -26,6 +26,10 @@ struct qvsp_smoother {
   // Both coefficients from the stored times and the current process-wide
   // rate; value and target untouched.
   void recompute();
+  // The same for a rate the caller already holds: an instance that has just
+  // published its rate uses it directly, since another instance's thread may
+  // publish a different one before a re-read.
+  void recompute(float rate);
   // value = (value - target) * attack_coef + target; a zero or subnormal
   // result is stored as +0. Returns the stored value. No transcendental call.
   float step() {

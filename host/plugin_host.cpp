@@ -221,8 +221,8 @@ VstIntPtr PluginInstance::sendMidi(const std::vector<MidiMessage>& messages) {
                                sizeof(VstEvent*) * std::max<size_t>(2, messages.size()));
   auto* list = reinterpret_cast<VstEvents*>(storage.data());
   list->numEvents = static_cast<VstInt32>(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i)
-    list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+  VstEvent** slots = list->events;  // indexed past the two declared entries
+  for (size_t i = 0; i < messages.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
   return dispatch(effProcessEvents, 0, 0, list);
 }
 

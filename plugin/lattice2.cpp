@@ -123,8 +123,8 @@ void Lattice2::setSampleRate(float rate) {
 }
 
 void Lattice2::applySampleRate(float rate) {
-  qvsp_set_global(-100, rate);  // the smoothers read it, so it comes first
-  for (auto& s : smoothers) s.recompute();
+  qvsp_set_global(-100, rate);
+  for (auto& s : smoothers) s.recompute(rate);
   for (auto& f : leftBands) f.set_sample_rate(rate);
   for (auto& f : rightBands) f.set_sample_rate(rate);
   for (auto& f : lowPass) f.set_sample_rate(rate);
@@ -336,8 +336,10 @@ void Lattice2::toggleMidiLearn(VstInt32 index) {
 
 VstInt32 Lattice2::processEvents(VstEvents* events) {
   if (!events || events->numEvents <= 0) return 1;
+  // The host's array continues past the two entries VstEvents declares.
+  VstEvent* const* list = events->events;
   for (VstInt32 e = 0; e < events->numEvents; ++e) {
-    const VstEvent* event = events->events[e];
+    const VstEvent* event = list[e];
     if (!event || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     if ((static_cast<uint8_t>(midi->midiData[0]) & 0xF0) != 0xB0) continue;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test suite: set-up, build, then CTest (GUI tests on a virtual X
-# display when no display is available).
+# Runs every test suite: set-up, build, CTest (GUI tests on a virtual X
+# display when no display is available), then the sanitizer suites and a
+# short fuzzing round. Exits non-zero when any of them fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,4 +16,17 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+passed=0
+failed=0
+run_suite() {  # name, command...
+  local name=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "== $name FAILED"; fi
+}
+run_suite "main suite" ctest --test-dir build --output-on-failure -j"$(nproc)"
+if [ "${VARNEL_QUICK_TESTS:-0}" != 1 ]; then
+  run_suite "sanitizer suites" bash scripts/sanitizers.sh
+  run_suite "fuzzing" bash scripts/fuzz.sh --ci
+fi
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -14,7 +14,7 @@
 
 using varnel::test::EffectPtr;
 using varnel::test::makeEffect;
-using varnel::test::TestHost;
+using varnel::host::InProcessHost;
 
 namespace {
 
@@ -67,8 +67,8 @@ class Twin {
   }
   void setPins(Pins newPins) {
     pins = newPins;
-    TestHost::input1 = pins.input1;
-    TestHost::output1 = pins.output1;
+    InProcessHost::input1Connected = pins.input1;
+    InProcessHost::output1Connected = pins.output1;
     both([](Lattice2& e) { e.resume(); });
   }
 

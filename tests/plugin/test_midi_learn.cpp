@@ -16,7 +16,6 @@ struct Message {
 
 void send(Lattice2& effect, const std::vector<Message>& messages) {
   std::vector<VstMidiEvent> midi(messages.size());
-  std::vector<VstEvent*> pointers;
   for (size_t i = 0; i < messages.size(); ++i) {
     midi[i] = {};
     midi[i].type = messages[i].type;
@@ -28,7 +27,8 @@ void send(Lattice2& effect, const std::vector<Message>& messages) {
   std::vector<unsigned char> storage(16 + 8 * std::max<size_t>(2, messages.size()));
   auto* list = reinterpret_cast<VstEvents*>(storage.data());
   list->numEvents = static_cast<VstInt32>(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+  VstEvent** slots = list->events;  // the list continues past two entries
+  for (size_t i = 0; i < messages.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
   EXPECT_EQ(effect.processEvents(list), 1);
 }
 

@@ -1,0 +1,26 @@
+// Watches what the calling thread does between begin() and end(): memory
+// allocation and release, lock acquisition and a few system calls. The
+// watching functions replace the C library's in this executable (symbol
+// interposition), so they also see what a dlopen'ed plug-in and the C++
+// runtime do: operator new and delete reach malloc and free. Link
+// realtime_guard.cpp only into an executable of its own.
+#pragma once
+
+namespace varnel::realtime {
+
+struct Activity {
+  int allocations = 0;  // malloc, calloc, realloc, aligned allocation
+  int releases = 0;     // free
+  int locks = 0;        // pthread mutex and rwlock acquisition
+  int systemCalls = 0;  // write, read, syscall, nanosleep, sched_yield
+  const char* first = nullptr;  // name of the first function seen
+
+  bool none() const { return first == nullptr; }
+};
+
+// Starts watching the calling thread, from a clean count.
+void begin();
+// Stops watching and returns what was seen since begin().
+Activity end();
+
+}  // namespace varnel::realtime
