@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "dsp/qvsp_global.h"
-#include "params/lattice2_parameter_manager.h"
 #include "plugin/factory_programs.h"
 #include "plugin/lattice2_view.h"
 
@@ -48,9 +47,9 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
   for (auto& f : lowPass) f.set_frequency(kLowPassFrequency);
   for (auto& f : highPass) f.set_frequency(kHighPassFrequency);
   for (int i = 0; i < kNumBands; ++i) {
-    leftBands[i].set_frequency(kBandFrequencies[i]);
+    leftBands[i].set_frequency(Params::kBandFrequencies[i]);
     leftBands[i].set_q(bandwidth);
-    rightBands[i].set_frequency(kBandFrequencies[i]);
+    rightBands[i].set_frequency(Params::kBandFrequencies[i]);
     rightBands[i].set_q(bandwidth);
   }
   for (int i = 0; i < kNumParams; ++i) {

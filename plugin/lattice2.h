@@ -10,33 +10,30 @@
 #include "dsp/qvsp_filter_butterworth.h"
 #include "dsp/qvsp_filter_moog_bandpass.h"
 #include "dsp/qvsp_smoother.h"
+#include "params/lattice2_parameter_manager.h"
 #include "plugin/filter_bank_sse.h"
 #include "plugin/lattice2_program.h"
 #include "vst/audioeffect.h"
 
-class Lattice2ParameterManager;
 class Lattice2View;
 
 class Lattice2 : public AudioEffectX {
  public:
+  using Params = Lattice2ParameterManager;
   static constexpr VstInt32 kNumPrograms = 12;
-  static constexpr VstInt32 kNumParams = 17;
-  static constexpr int kNumBands = 12;
+  static constexpr VstInt32 kNumParams = Params::kNumParams;
+  static constexpr int kNumBands = Params::kNumBands;
   static constexpr int kMaxSubBlock = 16;
   static constexpr uint8_t kNoController = 255;
-  static constexpr float kBandFrequencies[kNumBands] = {125,  175,  250,  350,  500,  700,
-                                                        1000, 1400, 2000, 2800, 4000, 5600};
   static constexpr float kLowPassFrequency = 80;
   static constexpr float kHighPassFrequency = 8000;
 
-  // Parameter indexes.
-  enum : VstInt32 {
-    kLowPassGain = 0,  // 1..12: gains of bands 0..11
-    kHighPassGain = 13,
-    kBandwidth = 14,
-    kWetLevel = 15,
-    kDryLevel = 16,
-  };
+  // Parameter indexes (1..12: gains of bands 0..11).
+  static constexpr VstInt32 kLowPassGain = Params::kLowPassGain;
+  static constexpr VstInt32 kHighPassGain = Params::kHighPassGain;
+  static constexpr VstInt32 kBandwidth = Params::kBandwidth;
+  static constexpr VstInt32 kWetLevel = Params::kWetLevel;
+  static constexpr VstInt32 kDryLevel = Params::kDryLevel;
 
   explicit Lattice2(audioMasterCallback audioMaster);
   ~Lattice2() override;

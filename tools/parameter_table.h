@@ -8,18 +8,18 @@
 #include <string>
 #include <string_view>
 
-class Lattice2ParameterManager;
+#include "params/lattice2_parameter_manager.h"
 
 namespace varnel::tool {
 
 class ParameterTable {
  public:
-  static constexpr int kCount = 17;
-  static constexpr int kLowPassGain = 0;
-  static constexpr int kHighPassGain = 13;  // 0..13: the fourteen band gains
-  static constexpr int kBandwidth = 14;
-  static constexpr int kWetLevel = 15;
-  static constexpr int kDryLevel = 16;
+  static constexpr int kCount = Lattice2ParameterManager::kNumParams;
+  static constexpr int kLowPassGain = Lattice2ParameterManager::kLowPassGain;
+  static constexpr int kHighPassGain = Lattice2ParameterManager::kHighPassGain;  // 0..13: gains
+  static constexpr int kBandwidth = Lattice2ParameterManager::kBandwidth;
+  static constexpr int kWetLevel = Lattice2ParameterManager::kWetLevel;
+  static constexpr int kDryLevel = Lattice2ParameterManager::kDryLevel;
 
   ParameterTable();
   ~ParameterTable();
