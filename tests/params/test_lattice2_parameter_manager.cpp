@@ -1,26 +1,23 @@
 // the plug-in's parameter table, and the values the effect derives
 // from it (factory programs, routing).
-#include "params/lattice2_parameter_manager.h"
-
-#include "param_test_util.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-namespace
-{
+#include "param_test_util.h"
+#include "params/lattice2_parameter_manager.h"
+
+namespace {
 using L2 = Lattice2ParameterManager;
 
-struct TableRow
-{
-    int index;
-    const char* longName;
-    const char* shortName;
-    const char* label;
-    int type;
-    float minimum, maximum, defaultValue, normalizedDefault;
+struct TableRow {
+  int index;
+  const char* longName;
+  const char* shortName;
+  const char* label;
+  int type;
+  float minimum, maximum, defaultValue, normalizedDefault;
 };
 
 const TableRow kTable[] = {
@@ -43,190 +40,165 @@ const TableRow kTable[] = {
     {16, "Dry Level", "DryLevel", "dB", 5, -80, 0, -80, 0.002299f},
 };
 
-TEST(Lattice2Table, DefinitionsMatchTheTable)
-{
-    L2 m;
-    EXPECT_EQ(m.getParamCount(), 17);
-    for (const auto& r : kTable)
-    {
-        EXPECT_EQ(m.getLongName(r.index), r.longName);
-        EXPECT_EQ(m.getType(r.index), r.type) << r.index;
-        EXPECT_EQ(m.getMinimum(r.index), r.minimum) << r.index;
-        EXPECT_EQ(m.getMaximum(r.index), r.maximum) << r.index;
-        EXPECT_EQ(m.getDefault(r.index), r.defaultValue) << r.index;
-        EXPECT_EQ(m.getPlain(r.index), r.defaultValue) << r.index;
-        EXPECT_NEAR(m.getNormalized(r.index), r.normalizedDefault, 1e-6f) << r.index;
+TEST(Lattice2Table, DefinitionsMatchTheTable) {
+  L2 m;
+  EXPECT_EQ(m.getParamCount(), 17);
+  for (const auto& r : kTable) {
+    EXPECT_EQ(m.getLongName(r.index), r.longName);
+    EXPECT_EQ(m.getType(r.index), r.type) << r.index;
+    EXPECT_EQ(m.getMinimum(r.index), r.minimum) << r.index;
+    EXPECT_EQ(m.getMaximum(r.index), r.maximum) << r.index;
+    EXPECT_EQ(m.getDefault(r.index), r.defaultValue) << r.index;
+    EXPECT_EQ(m.getPlain(r.index), r.defaultValue) << r.index;
+    EXPECT_NEAR(m.getNormalized(r.index), r.normalizedDefault, 1e-6f) << r.index;
 
-        GuardedBuffer name, label;
-        m.getName(r.index, name.buf(), 8);
-        EXPECT_EQ(name.str(), r.shortName);
-        EXPECT_EQ(name.extent(), 9);
-        m.getLabel(r.index, label.buf(), 8);
-        EXPECT_EQ(label.str(), r.label);
-        EXPECT_EQ(label.extent(), 9);
-    }
-    EXPECT_EQ(m.getLongName(17), "");
-    EXPECT_EQ(m.getNormalized(17), 0.0f);
-    EXPECT_EQ(m.getParamCount(), 17);
+    GuardedBuffer name, label;
+    m.getName(r.index, name.buf(), 8);
+    EXPECT_EQ(name.str(), r.shortName);
+    EXPECT_EQ(name.extent(), 9);
+    m.getLabel(r.index, label.buf(), 8);
+    EXPECT_EQ(label.str(), r.label);
+    EXPECT_EQ(label.extent(), 9);
+  }
+  EXPECT_EQ(m.getLongName(17), "");
+  EXPECT_EQ(m.getNormalized(17), 0.0f);
+  EXPECT_EQ(m.getParamCount(), 17);
 }
 
-struct DisplayCase
-{
-    int index;
-    float normalized; // < 0: leave the default
-    const char* expected;
-    int bytes;
+struct DisplayCase {
+  int index;
+  float normalized;  // < 0: leave the default
+  const char* expected;
+  int bytes;
 };
 
-TEST(Lattice2Table, Display)
-{
-    const DisplayCase cases[] = {
-        {1, -1, " 0.0", 9},
-        {13, -1, " 0.0", 9},
-        {0, 0.0f, "-64.0", 9},
-        {0, 0.001f, "-81.7", 9},
-        {5, 0.5f, "-13.0", 9},
-        {14, 0.6f, "   1", 8},
-        {14, 0.3f, "   0", 8},
-        {14, -1, "   1", 8},
-        {15, -1, "   0", 8},
-        {15, 1.0f, "  15", 8},
-        {15, 0.0f, " -80", 8},
-        {16, -1, " -80", 8},
-    };
-    for (const auto& c : cases)
-    {
-        L2 m;
-        if (c.normalized >= 0.0f)
-            m.setNormalized(c.index, c.normalized);
-        GuardedBuffer g;
-        m.getDisplay(c.index, g.buf(), 8);
-        EXPECT_EQ(g.str(), c.expected) << c.index << " at " << c.normalized;
-        EXPECT_EQ(g.extent(), c.bytes) << c.index;
-        EXPECT_EQ(g.at(c.bytes - 1), 0);
-        EXPECT_TRUE(g.leadIntact());
-    }
-}
-
-TEST(Lattice2Table, DisplayOverrideLengths)
-{
+TEST(Lattice2Table, Display) {
+  const DisplayCase cases[] = {
+      {1, -1, " 0.0", 9},    {13, -1, " 0.0", 9},   {0, 0.0f, "-64.0", 9}, {0, 0.001f, "-81.7", 9},
+      {5, 0.5f, "-13.0", 9}, {14, 0.6f, "   1", 8}, {14, 0.3f, "   0", 8}, {14, -1, "   1", 8},
+      {15, -1, "   0", 8},   {15, 1.0f, "  15", 8}, {15, 0.0f, " -80", 8}, {16, -1, " -80", 8},
+  };
+  for (const auto& c : cases) {
     L2 m;
-    m.setNormalized(0, 0.0f); // "-64.0"
-    const struct
-    {
-        int L;
-        const char* expected;
-    } cases[] = {{0, ""}, {2, "-6"}, {5, "-64.0"}, {12, "-64.0"}};
-    for (const auto& c : cases)
-    {
-        GuardedBuffer g;
-        m.getDisplay(0, g.buf(), c.L);
-        EXPECT_EQ(g.str(), c.expected);
-        EXPECT_EQ(g.extent(), c.L + 1);
-    }
-    // Compact display goes through the override.
+    if (c.normalized >= 0.0f) m.setNormalized(c.index, c.normalized);
     GuardedBuffer g;
-    m.getCompactDisplay(1, g.buf(), 8);
-    EXPECT_EQ(g.str(), "0.0");
-    // An undefined index at or below 13 shows a plain value of 0.
-    GuardedBuffer u;
-    m.getDisplay(-3, u.buf(), 8);
-    EXPECT_EQ(u.str(), " 0.0");
-    EXPECT_EQ(m.getParamCount(), 17);
+    m.getDisplay(c.index, g.buf(), 8);
+    EXPECT_EQ(g.str(), c.expected) << c.index << " at " << c.normalized;
+    EXPECT_EQ(g.extent(), c.bytes) << c.index;
+    EXPECT_EQ(g.at(c.bytes - 1), 0);
+    EXPECT_TRUE(g.leadIntact());
+  }
 }
 
-TEST(Lattice2Table, WorkingValues)
-{
-    L2 m;
-    // Defaults, as the effect's smoothers first see them.
-    for (int i = 0; i <= 13; ++i)
-        EXPECT_EQ(m.getWorkingValue(i), 1.0f) << i;
-    EXPECT_FLOAT_EQ(m.getWorkingValue(14), 0.05f + 0.9f * m.getNormalized(14));
-    EXPECT_NEAR(m.getWorkingValue(14), 0.6f, 1e-6f);
-    EXPECT_EQ(m.getWorkingValue(15), 1.0f);
-    EXPECT_NEAR(m.getWorkingValue(16), 0.0001f, 1e-9f); // -80 dB, not silence
-
-    m.setNormalized(0, 0.001f);
-    EXPECT_NEAR(m.getWorkingValue(0), 0.000631f, 1e-6f);
-    m.setNormalized(0, 0.0f);
-    EXPECT_NEAR(m.getWorkingValue(0), 0.000631f, 1e-6f);
-    m.setNormalized(0, 1.0f);
-    EXPECT_EQ(m.getWorkingValue(0), 1.0f);
-    m.setNormalized(14, 1.0f);
-    EXPECT_EQ(m.getWorkingValue(14), 0.95f);
-    m.setNormalized(15, 1.0f);
-    EXPECT_NEAR(m.getWorkingValue(15), 5.6234f, 1e-4f);
-    m.setNormalized(15, 0.0f);
-    EXPECT_NEAR(m.getWorkingValue(15), 0.0001f, 1e-9f);
+TEST(Lattice2Table, DisplayOverrideLengths) {
+  L2 m;
+  m.setNormalized(0, 0.0f);  // "-64.0"
+  const struct {
+    int L;
+    const char* expected;
+  } cases[] = {{0, ""}, {2, "-6"}, {5, "-64.0"}, {12, "-64.0"}};
+  for (const auto& c : cases) {
+    GuardedBuffer g;
+    m.getDisplay(0, g.buf(), c.L);
+    EXPECT_EQ(g.str(), c.expected);
+    EXPECT_EQ(g.extent(), c.L + 1);
+  }
+  // Compact display goes through the override.
+  GuardedBuffer g;
+  m.getCompactDisplay(1, g.buf(), 8);
+  EXPECT_EQ(g.str(), "0.0");
+  // An undefined index at or below 13 shows a plain value of 0.
+  GuardedBuffer u;
+  m.getDisplay(-3, u.buf(), 8);
+  EXPECT_EQ(u.str(), " 0.0");
+  EXPECT_EQ(m.getParamCount(), 17);
 }
 
-struct GoldenCase
-{
-    int index;
-    float plain;
-    float normalized;
-    float tolerance;
+TEST(Lattice2Table, WorkingValues) {
+  L2 m;
+  // Defaults, as the effect's smoothers first see them.
+  for (int i = 0; i <= 13; ++i) EXPECT_EQ(m.getWorkingValue(i), 1.0f) << i;
+  EXPECT_FLOAT_EQ(m.getWorkingValue(14), 0.05f + 0.9f * m.getNormalized(14));
+  EXPECT_NEAR(m.getWorkingValue(14), 0.6f, 1e-6f);
+  EXPECT_EQ(m.getWorkingValue(15), 1.0f);
+  EXPECT_NEAR(m.getWorkingValue(16), 0.0001f, 1e-9f);  // -80 dB, not silence
+
+  m.setNormalized(0, 0.001f);
+  EXPECT_NEAR(m.getWorkingValue(0), 0.000631f, 1e-6f);
+  m.setNormalized(0, 0.0f);
+  EXPECT_NEAR(m.getWorkingValue(0), 0.000631f, 1e-6f);
+  m.setNormalized(0, 1.0f);
+  EXPECT_EQ(m.getWorkingValue(0), 1.0f);
+  m.setNormalized(14, 1.0f);
+  EXPECT_EQ(m.getWorkingValue(14), 0.95f);
+  m.setNormalized(15, 1.0f);
+  EXPECT_NEAR(m.getWorkingValue(15), 5.6234f, 1e-4f);
+  m.setNormalized(15, 0.0f);
+  EXPECT_NEAR(m.getWorkingValue(15), 0.0001f, 1e-9f);
+}
+
+struct GoldenCase {
+  int index;
+  float plain;
+  float normalized;
+  float tolerance;
 };
 
-TEST(Lattice2Table, FactoryProgramGoldenValues)
-{
-    const GoldenCase cases[] = {
-        // band gains -64..0 (same curve for 0..13)
-        {1, 0.0f, 1.0f, 0},
-        {1, -64.0f, 0.022474f, 5e-7f},
-        {2, -60.0f, 0.030758f, 5e-7f},
-        {3, -52.0f, 0.053560f, 5e-7f},
-        {4, -40.0f, 0.11181f, 5e-6f},
-        {5, -30.0f, 0.19770f, 5e-6f},
-        {6, -24.0f, 0.27545f, 5e-6f},
-        {7, -20.0f, 0.34264f, 5e-6f},
-        {9, -6.0f, 0.72705f, 5e-6f},
-        {0, -30.0f, 0.19770f, 5e-6f},
-        {13, -64.0f, 0.022474f, 5e-7f},
-        // Dry Level -80..0
-        {16, 0.0f, 1.0f, 0},
-        {16, -3.0f, 0.85286f, 5e-6f},
-        {16, -80.0f, 0.0022993f, 5e-8f},
-        // Wet Level -80..15
-        {15, 15.0f, 1.0f, 0},
-        {15, 6.0f, 0.61951f, 5e-6f},
-        {15, 3.0f, 0.52760f, 5e-6f},
-        {15, 2.0f, 0.50003f, 5e-6f},
-        {15, 1.0f, 0.47387f, 5e-6f},
-        {15, -3.0f, 0.38189f, 5e-6f},
-        // Bandwidth 0.05..0.95
-        {14, 0.95f, 1.0f, 0},
-        {14, 0.9f, 0.94444f, 5e-6f},
-        {14, 0.8f, 0.83333f, 5e-6f},
-        {14, 0.6f, 0.61111f, 5e-6f},
-        {14, 0.5f, 0.5f, 1e-7f},
-        {14, 0.05f, 0.0f, 0},
-    };
-    L2 m;
-    for (const auto& c : cases)
-    {
-        const float n = m.plainToNormalized(c.index, c.plain);
-        if (c.tolerance == 0.0f)
-            EXPECT_EQ(n, c.normalized) << c.index << " plain " << c.plain;
-        else
-            EXPECT_NEAR(n, c.normalized, c.tolerance) << c.index << " plain " << c.plain;
-        EXPECT_GE(n, 0.0f);
-        EXPECT_LE(n, 1.0f);
-    }
+TEST(Lattice2Table, FactoryProgramGoldenValues) {
+  const GoldenCase cases[] = {
+      // band gains -64..0 (same curve for 0..13)
+      {1, 0.0f, 1.0f, 0},
+      {1, -64.0f, 0.022474f, 5e-7f},
+      {2, -60.0f, 0.030758f, 5e-7f},
+      {3, -52.0f, 0.053560f, 5e-7f},
+      {4, -40.0f, 0.11181f, 5e-6f},
+      {5, -30.0f, 0.19770f, 5e-6f},
+      {6, -24.0f, 0.27545f, 5e-6f},
+      {7, -20.0f, 0.34264f, 5e-6f},
+      {9, -6.0f, 0.72705f, 5e-6f},
+      {0, -30.0f, 0.19770f, 5e-6f},
+      {13, -64.0f, 0.022474f, 5e-7f},
+      // Dry Level -80..0
+      {16, 0.0f, 1.0f, 0},
+      {16, -3.0f, 0.85286f, 5e-6f},
+      {16, -80.0f, 0.0022993f, 5e-8f},
+      // Wet Level -80..15
+      {15, 15.0f, 1.0f, 0},
+      {15, 6.0f, 0.61951f, 5e-6f},
+      {15, 3.0f, 0.52760f, 5e-6f},
+      {15, 2.0f, 0.50003f, 5e-6f},
+      {15, 1.0f, 0.47387f, 5e-6f},
+      {15, -3.0f, 0.38189f, 5e-6f},
+      // Bandwidth 0.05..0.95
+      {14, 0.95f, 1.0f, 0},
+      {14, 0.9f, 0.94444f, 5e-6f},
+      {14, 0.8f, 0.83333f, 5e-6f},
+      {14, 0.6f, 0.61111f, 5e-6f},
+      {14, 0.5f, 0.5f, 1e-7f},
+      {14, 0.05f, 0.0f, 0},
+  };
+  L2 m;
+  for (const auto& c : cases) {
+    const float n = m.plainToNormalized(c.index, c.plain);
+    if (c.tolerance == 0.0f)
+      EXPECT_EQ(n, c.normalized) << c.index << " plain " << c.plain;
+    else
+      EXPECT_NEAR(n, c.normalized, c.tolerance) << c.index << " plain " << c.plain;
+    EXPECT_GE(n, 0.0f);
+    EXPECT_LE(n, 1.0f);
+  }
 }
 
-TEST(Lattice2Table, DecibelWorkingValueIsDoublePrecisionPower)
-{
-    L2 m;
-    for (float p : {-64.0f, -30.0f, -6.0f, -0.1f, 0.0f})
-        EXPECT_EQ(m.plainToWorking(3, p), static_cast<float>(std::pow(10.0, static_cast<double>(p) * 0.05)));
-    EXPECT_EQ(m.plainToWorking(15, 15.0f), static_cast<float>(std::pow(10.0, 15.0 * 0.05)));
+TEST(Lattice2Table, DecibelWorkingValueIsDoublePrecisionPower) {
+  L2 m;
+  for (float p : {-64.0f, -30.0f, -6.0f, -0.1f, 0.0f})
+    EXPECT_EQ(m.plainToWorking(3, p),
+              static_cast<float>(std::pow(10.0, static_cast<double>(p) * 0.05)));
+  EXPECT_EQ(m.plainToWorking(15, 15.0f), static_cast<float>(std::pow(10.0, 15.0 * 0.05)));
 }
 
-TEST(Lattice2Table, BandFrequencies)
-{
-    const float expected[12] = {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(L2::kBandFrequencies[i], expected[i]);
+TEST(Lattice2Table, BandFrequencies) {
+  const float expected[12] = {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(L2::kBandFrequencies[i], expected[i]);
 }
-} // namespace
+}  // namespace
