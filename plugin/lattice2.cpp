@@ -1,6 +1,7 @@
 #include "plugin/lattice2.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@ void copyName(char* text, const char (&name)[Lattice2Program::kNameSize]) {
 Lattice2::Lattice2(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
   for (auto& c : controllers) c.store(kNoController, relaxed);
+  for (auto& r : requestedValues) r.store(0, relaxed);
 
   setNumInputs(2);
   setNumOutputs(2);
@@ -104,10 +106,14 @@ VstInt32 Lattice2::canDo(char* text) {
 }
 
 void Lattice2::resume() {
-  numInputChannels.store(isInputConnected(1) ? 2 : 1);
-  numOutputChannels.store(isOutputConnected(1) ? 2 : 1);
+  setChannelCounts(isInputConnected(1) ? 2 : 1, isOutputConnected(1) ? 2 : 1);
   wantEvents(1);
   AudioEffectX::resume();
+}
+
+void Lattice2::setChannelCounts(VstInt32 inputs, VstInt32 outputs) {
+  numInputChannels.store(inputs == 1 ? 1 : 2);
+  numOutputChannels.store(outputs == 1 ? 1 : 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,6 +142,28 @@ void Lattice2::setParameter(VstInt32 index, float value) {
   // damaged chunk) is brought into range so it never reaches the audio.
   if (!(value >= 0.0f)) value = 0.0f;
   if (value > 1.0f) value = 1.0f;
+
+  // The user-interface thread (host, editor) and the audio thread (MIDI
+  // controllers) may set the same parameter at once. Each writer publishes
+  // its request, then applies the latest request until it sees no newer
+  // one. The fences order the applying between the two looks at the
+  // request, so a writer whose request was missed by the other re-applies
+  // after it: the last request is what the program stores and what is
+  // heard. Alone, a writer applies once.
+  std::atomic<uint32_t>& request = requestedValues[index];
+  uint32_t applied = std::bit_cast<uint32_t>(value);
+  request.store(applied);
+  for (;;) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    applyParameter(index, std::bit_cast<float>(applied));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const uint32_t latest = request.load();
+    if (latest == applied) break;
+    applied = latest;
+  }
+}
+
+void Lattice2::applyParameter(VstInt32 index, float value) {
   programs[curProgram].setValue(index, value);
   params->setNormalized(index, value);
   smoothers[index].set(QVSP_SMOOTHER_TARGET, params->getWorkingValue(index));
@@ -342,29 +370,33 @@ VstInt32 Lattice2::processEvents(VstEvents* events) {
     if (!event || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     if ((static_cast<uint8_t>(midi->midiData[0]) & 0xF0) != 0xB0) continue;
-    // MIDI data bytes are 7 bits; a stray high bit from a faulty source must
-    // not alias the "no controller" number 255.
-    const uint8_t controller = static_cast<uint8_t>(midi->midiData[1]) & 0x7F;
-    const uint8_t value = static_cast<uint8_t>(midi->midiData[2]) & 0x7F;
-
-    if (learnState.load() == 1) {
-      if (controller == lastController.load(relaxed)) {
-        const VstInt32 parameter = learnParameter.load();
-        controllers[parameter].store(controller, relaxed);
-        lastController.store(kNoController, relaxed);
-        programs[curProgram].setController(parameter, controller);
-        learnState.store(0);
-        editorHighlight(parameter, false);
-      } else {
-        lastController.store(controller, relaxed);
-      }
-    } else {
-      const float normalized = static_cast<float>(value) / 127.0f;
-      for (VstInt32 p = 0; p < kNumParams; ++p)
-        if (controllers[p].load(relaxed) == controller) setParameter(p, normalized);
-    }
+    controlChange(static_cast<uint8_t>(midi->midiData[1]), static_cast<uint8_t>(midi->midiData[2]));
   }
   return 1;
+}
+
+void Lattice2::controlChange(uint8_t controllerByte, uint8_t valueByte) {
+  // MIDI data bytes are 7 bits; a stray high bit from a faulty source must
+  // not alias the "no controller" number 255.
+  const uint8_t controller = controllerByte & 0x7F;
+  const uint8_t value = valueByte & 0x7F;
+
+  if (learnState.load() == 1) {
+    if (controller == lastController.load(relaxed)) {
+      const VstInt32 parameter = learnParameter.load();
+      controllers[parameter].store(controller, relaxed);
+      lastController.store(kNoController, relaxed);
+      programs[curProgram].setController(parameter, controller);
+      learnState.store(0);
+      editorHighlight(parameter, false);
+    } else {
+      lastController.store(controller, relaxed);
+    }
+  } else {
+    const float normalized = static_cast<float>(value) / 127.0f;
+    for (VstInt32 p = 0; p < kNumParams; ++p)
+      if (controllers[p].load(relaxed) == controller) setParameter(p, normalized);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,9 @@ class Lattice2 : public AudioEffectX {
   static constexpr VstInt32 kWetLevel = Params::kWetLevel;
   static constexpr VstInt32 kDryLevel = Params::kDryLevel;
 
+  // With a null callback the effect runs without a host: 44100 Hz, stereo,
+  // until told otherwise through the calls below. Other plug-in formats
+  // drive it that way, calling its operations directly.
   explicit Lattice2(audioMasterCallback audioMaster);
   ~Lattice2() override;
 
@@ -78,7 +81,21 @@ class Lattice2 : public AudioEffectX {
 
   // MIDI controller learning.
   VstInt32 processEvents(VstEvents* events) override;
+  // One control-change message (data bytes as received; the high bits are
+  // ignored): completes a pending learn or moves the bound parameters.
+  // processEvents calls it for every control change; other formats call it
+  // from their own MIDI input. Audio thread.
+  void controlChange(uint8_t controller, uint8_t value);
   void toggleMidiLearn(VstInt32 index);
+
+  // Channel counts the processing uses, as resume reads them from the host's
+  // pins: 1 or 2 each (anything else counts as 2). Takes effect at the next
+  // processing call.
+  void setChannelCounts(VstInt32 inputs, VstInt32 outputs);
+  // Who hears of parameter moves and learn outlines instead of the VST
+  // editor (any thread; see Lattice2View). Null: nobody. Set before audio
+  // runs and while no editor call can be in flight.
+  void setView(Lattice2View* newView) { view = newView; }
 
   // Read-only views for tests and tools.
   const Lattice2Program& program(int i) const { return programs[i]; }
@@ -103,6 +120,7 @@ class Lattice2 : public AudioEffectX {
   void processPlain(float** inputs, float** outputs, VstInt32 sampleFrames, bool stereo,
                     bool monoToBoth);
   void bindControllersFromProgram();
+  void applyParameter(VstInt32 index, float value);
   void editorSetParameter(VstInt32 index, float value);
   void editorHighlight(VstInt32 index, bool on);
 
@@ -129,6 +147,11 @@ class Lattice2 : public AudioEffectX {
   // A rate set while audio may be running is applied by the audio thread at
   // the start of its next call, so filters and smoothers have one writer.
   std::atomic<float> pendingSampleRate{0};
+  // Latest value asked for each parameter (the float's bits): every writer
+  // applies the latest request until it stays unchanged, so once concurrent
+  // writers are done the program, the manager and the smoother all hold the
+  // value of the last request.
+  std::atomic<uint32_t> requestedValues[kNumParams];
   std::atomic<bool> fastPath{true};
   std::atomic<FilterBankSse::Kernel> fastKernel{FilterBankSse::bestKernel()};
   // Stable copy handed to the host by getChunk, so the host never reads

@@ -154,3 +154,48 @@ TEST(ThreadStress, AudioAndUserInterfaceThreadsTogether) {
     EXPECT_TRUE(c <= 127 || c == Lattice2::kNoController) << "parameter " << i;
   }
 }
+
+// The user-interface thread sets a parameter while the audio thread moves
+// the same parameter through its MIDI controller, round after round with
+// both writes released at once. After each round the value the program
+// stores (what a saved session holds), the manager's value and the
+// smoother's target (what is heard) must be one and the same.
+TEST(ThreadStress, ConcurrentWritesOfOneParameterLeaveOneValue) {
+  constexpr VstInt32 kParameter = 5;
+  constexpr uint8_t kController = 20;
+  constexpr int kRounds = 20000;
+  EffectPtr effect = makeEffect();
+  Lattice2Program bound = effect->program(0);
+  bound.controllers[kParameter] = kController;
+  ASSERT_EQ(dispatch(*effect, effSetChunk, 1, sizeof bound, &bound), 1);
+  // Working values as the effect derives them, for comparing the target.
+  Lattice2ParameterManager reference;
+
+  std::atomic<int> started{0};   // rounds the audio thread has been released into
+  std::atomic<int> finished{0};  // rounds it has completed
+  std::thread audio([&] {
+    for (int round = 1; round <= kRounds; ++round) {
+      while (started.load() < round) {
+      }
+      MidiList list;
+      list.controlChange(kController, round % 128);
+      dispatch(*effect, effProcessEvents, 0, 0, list.events());
+      finished.store(round);
+    }
+  });
+
+  int disagreements = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    started.store(round);
+    effect->setParameter(kParameter, static_cast<float>((round * 37) % 1000) / 999.0f);
+    while (finished.load() < round) {
+    }
+    const float stored = effect->program(0).value(kParameter);
+    reference.setNormalized(kParameter, stored);
+    const float target = effect->smoother(kParameter).target.load();
+    if (effect->getParameter(kParameter) != stored || target != reference.getWorkingValue(kParameter))
+      ++disagreements;
+  }
+  audio.join();
+  EXPECT_EQ(disagreements, 0) << "rounds that left the stored value and the heard target apart";
+}
