@@ -49,9 +49,9 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
   for (auto& f : lowPass) f.set_frequency(kLowPassFrequency);
   for (auto& f : highPass) f.set_frequency(kHighPassFrequency);
   for (int i = 0; i < kNumBands; ++i) {
-    leftBands[i].set_frequency(Params::kBandFrequencies[i]);
+    leftBands[i].set_frequency(varnel::bandFrequency(i));
     leftBands[i].set_q(bandwidth);
-    rightBands[i].set_frequency(Params::kBandFrequencies[i]);
+    rightBands[i].set_frequency(varnel::bandFrequency(i));
     rightBands[i].set_q(bandwidth);
   }
   for (int i = 0; i < kNumParams; ++i) {
