@@ -89,9 +89,7 @@ void CFrame::setModalView(CView* view) {
   mouseDownView = nullptr;
 }
 
-KnobMode CFrame::getKnobMode() const {
-  return editor ? editor->getKnobMode() : KnobMode::kLinear;
-}
+KnobMode CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : KnobMode::kLinear; }
 
 void CFrame::beginEdit(long tag) {
   if (editor) editor->beginEdit(tag);

@@ -238,8 +238,7 @@ TEST_F(EditorWithTestController, ControlShiftClickAsksForLearnAndTheOutlineFollo
   EXPECT_TRUE(idleUntil(
       [&] { return varnel::test::outlinedKnobs(display, host->id()) == std::vector<int>{3}; }));
   editor->highlightControl(8, false);
-  EXPECT_TRUE(
-      idleUntil([&] { return varnel::test::outlinedKnobs(display, host->id()).empty(); }));
+  EXPECT_TRUE(idleUntil([&] { return varnel::test::outlinedKnobs(display, host->id()).empty(); }));
 }
 
 TEST_F(EditorWithTestController, NotificationsFromAnotherThreadMoveTheKnobsSilently) {
@@ -288,17 +287,16 @@ TEST_P(GestureInterrupted, EndsTheGestureOnceForItsParameter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Interruptions, GestureInterrupted,
-    ::testing::Values(
-        InterruptionCase{"Close", [](auto& e, HostWindow&) { e->close(); }},
-        InterruptionCase{"Destruction", [](auto& e, HostWindow&) { e.reset(); }},
-        InterruptionCase{"OpenAgainWithoutClose",
-                         [](auto& e, HostWindow& host) { e->open(host.handle()); }},
-        InterruptionCase{"HostDestroysItsWindowThenCloses",
-                         [](auto& e, HostWindow& host) {
-                           host.destroy();
-                           for (int i = 0; i < 5; ++i) e->idle();
-                           e->close();
-                         }}),
+    ::testing::Values(InterruptionCase{"Close", [](auto& e, HostWindow&) { e->close(); }},
+                      InterruptionCase{"Destruction", [](auto& e, HostWindow&) { e.reset(); }},
+                      InterruptionCase{"OpenAgainWithoutClose",
+                                       [](auto& e, HostWindow& host) { e->open(host.handle()); }},
+                      InterruptionCase{"HostDestroysItsWindowThenCloses",
+                                       [](auto& e, HostWindow& host) {
+                                         host.destroy();
+                                         for (int i = 0; i < 5; ++i) e->idle();
+                                         e->close();
+                                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -135,7 +135,9 @@ class EditorWindow : public ::testing::Test {
 
   int drawnFrame(int knob) const { return varnel::test::drawnFrame(display, host->id(), knob); }
   bool outlined(int knob) const { return varnel::test::outlined(display, host->id(), knob); }
-  std::vector<int> outlinedKnobs() const { return varnel::test::outlinedKnobs(display, host->id()); }
+  std::vector<int> outlinedKnobs() const {
+    return varnel::test::outlinedKnobs(display, host->id());
+  }
   int differencesFrom(const Picture& picture, bool skipKnobs, int exceptKnob = -1) const {
     return varnel::test::differencesFrom(display, host->id(), picture, skipKnobs, exceptKnob);
   }

@@ -44,14 +44,14 @@ std::vector<unsigned char> pngOf(int width, int height) {
 std::map<long, std::vector<unsigned char>>& testPictures() {
   static std::map<long, std::vector<unsigned char>> pictures = [] {
     std::map<long, std::vector<unsigned char>> made;
-    made[1] = pngOf(55, 33 * 54);   // a knob strip
-    made[2] = pngOf(300, 300);      // a splash picture
+    made[1] = pngOf(55, 33 * 54);  // a knob strip
+    made[2] = pngOf(300, 300);     // a splash picture
     made[3] = pngOf(7, 5);
     const char notAPng[] = "not a PNG at all";
     made[4].assign(notAPng, notAPng + sizeof notAPng);
     std::vector<unsigned char> cut = pngOf(7, 5);
     cut.resize(cut.size() / 2);
-    made[5] = cut;                  // a PNG cut short
+    made[5] = cut;  // a PNG cut short
     return made;
   }();
   return pictures;
