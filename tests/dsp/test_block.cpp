@@ -23,10 +23,8 @@ TEST_F(GlobalRate, NewBlockRunsAt44100WhateverTheGlobalRate) {
   qvsp_set_global(-100, 48000.0f);
   qvsp_block b;
   EXPECT_EQ(b.sample_rate, 44100.0f);
-  EXPECT_EQ(b.sample_period, 1.0f / 44100.0f);
-  EXPECT_FLOAT_EQ(b.sample_period, 2.2675737e-05f);
-  EXPECT_EQ(b.samples_per_ms, 44100.0f * 0.001f);
-  EXPECT_FLOAT_EQ(b.samples_per_ms, 44.1f);
+  EXPECT_EQ(b.sample_period, 0x1.7c6f8cp-16f);  // 2.26757365e-05
+  EXPECT_EQ(b.samples_per_ms, 0x1.60cccep+5f);  // 44.1000023
 }
 
 TEST(Block, SetSampleRateStoresThreeFields) {

@@ -294,7 +294,7 @@ TEST_F(ParamCore, HostValueAndModulation) {
   EXPECT_FALSE(m.reportsPlain(kLin));
   EXPECT_EQ(m.getHostValue(kLin), 0.5f);
   // Modulated working value: normalized + offset, clamped, nothing stored.
-  EXPECT_FLOAT_EQ(m.getModulatedWorkingValue(kLin, 0.25f), 0.05f + 0.9f * 0.75f);
+  EXPECT_EQ(m.getModulatedWorkingValue(kLin, 0.25f), 0x1.733332p-1f);  // 0.725 less one ulp
   EXPECT_EQ(m.getModulatedWorkingValue(kLin, 5.0f), 0.95f);
   EXPECT_EQ(m.getModulatedWorkingValue(kLin, -5.0f), 0.05f);
   EXPECT_EQ(m.getNormalized(kLin), 0.5f);
