@@ -156,6 +156,7 @@ TEST(Bandpass, Y2FlushOfZeroOrSubnormalPreviousOutput) {
     const float y = f.process_sample(0.0f);
     EXPECT_EQ(bits(f.y2), 0u) << "y1 " << c.y1;  // +0 exactly
     EXPECT_EQ(bits(y), bits(c.y)) << "y1 " << c.y1;
+    EXPECT_EQ(bits(f.y1), bits(c.y)) << "y1 " << c.y1;  // the new y1 is not flushed either
   }
   const float kept[] = {std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(), 1e-30f, -0.5f};
   for (float y1 : kept) {
@@ -231,10 +232,11 @@ TEST(Bandpass, NaNQRecomputesToNaN) {
 
 TEST(Bandpass, SetQFromControlSquareLaw) {
   // 0..1 onto 0.05..0.95 along a square law; the single-precision results.
+  // At 0.3 the product's order shows: 0.9 * (0.3 * 0.3) would be one ulp lower.
   const struct {
     float control, q;
   } cases[] = {{0.0f, 0x1.99999ap-5f},   // 0.05
-               {0.25f, 0x1.b33334p-4f},  // 0.10625
+               {0.3f, 0x1.0c49bcp-3f},   // 0.131
                {0.5f, 0x1.19999ap-2f},   // 0.275
                {1.0f, 0x1.e66666p-1f}};  // 0.95
   for (const auto& c : cases) {

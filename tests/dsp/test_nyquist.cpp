@@ -40,14 +40,22 @@ TEST(Nyquist, JustBelowHalfRateTheOrdinaryCoefficientsHold) {
        0x1.fffff6p-1f, 0x1.fffffcp-1f, 0x1.fffffcp+0f, 0.0f, 0.0f},
   };
   for (const auto& c : cases) {
-    qvsp_filter_moog_bandpass bp;
-    bp.set_frequency(c.hz);
-    bp.set_sample_rate(c.rate);
-    bp.set_q(0.6f);  // quick path
-    EXPECT_EQ(bp.b0, c.bp_b0) << c.hz << "/" << c.rate;
-    EXPECT_EQ(bits(bp.b2), bits(-c.bp_b0)) << c.hz << "/" << c.rate;
-    EXPECT_EQ(bp.a1, c.bp_a1) << c.hz << "/" << c.rate;
-    EXPECT_EQ(bp.a2, c.bp_a2) << c.hz << "/" << c.rate;
+    // Both ways to the coefficients: the full recomputation when the rate
+    // is set last, the quick one when q is.
+    qvsp_filter_moog_bandpass full, quick;
+    full.set_q(0.6f);
+    full.set_frequency(c.hz);
+    full.set_sample_rate(c.rate);
+    quick.set_frequency(c.hz);
+    quick.set_sample_rate(c.rate);
+    quick.set_q(0.6f);
+    for (const qvsp_filter_moog_bandpass* bp : {&full, &quick}) {
+      const char* path = bp == &full ? " full" : " quick";
+      EXPECT_EQ(bp->b0, c.bp_b0) << c.hz << "/" << c.rate << path;
+      EXPECT_EQ(bits(bp->b2), bits(-c.bp_b0)) << c.hz << "/" << c.rate << path;
+      EXPECT_EQ(bp->a1, c.bp_a1) << c.hz << "/" << c.rate << path;
+      EXPECT_EQ(bp->a2, c.bp_a2) << c.hz << "/" << c.rate << path;
+    }
 
     qvsp_filter_rbj_low_pass lp;
     qvsp_filter_rbj_high_pass hp;
