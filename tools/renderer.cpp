@@ -195,6 +195,17 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
                                      const std::vector<RenderJob>& jobs, int blockSize,
                                      int threads, std::vector<RenderResult>& results,
                                      ProgressBar* progress) {
+  const ProcessorFactory makeProcessor = [&](float rate, int channels,
+                                             const PluginSettings& settings) {
+    return std::make_unique<PluginProcessor>(library, rate, channels, blockSize, settings);
+  };
+  return renderBatch(makeProcessor, jobs, blockSize, threads, results, progress);
+}
+
+std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,
+                                     const std::vector<RenderJob>& jobs, int blockSize,
+                                     int threads, std::vector<RenderResult>& results,
+                                     ProgressBar* progress) {
   std::vector<std::string> errors(jobs.size());
   results.assign(jobs.size(), RenderResult{});
   std::map<int, std::vector<size_t>> byRate;
@@ -211,10 +222,9 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
       for (size_t n = next++; n < indexes.size(); n = next++) {
         const RenderJob& job = jobs[indexes[n]];
         try {
-          PluginProcessor processor(library, rate,
-                                    static_cast<int>(job.plan.channels.size()), blockSize,
-                                    *job.settings);
-          results[indexes[n]] = renderFile(job.plan, blockSize, processor,
+          const auto processor =
+              makeProcessor(rate, static_cast<int>(job.plan.channels.size()), *job.settings);
+          results[indexes[n]] = renderFile(job.plan, blockSize, *processor,
                                            progress ? &progress->counter() : nullptr);
         } catch (const std::exception& e) {
           errors[indexes[n]] = e.what();
