@@ -378,7 +378,7 @@ bool ClapInstance::loadState(const std::vector<uint8_t>& data, size_t step) cons
                              auto* c = static_cast<StreamContext*>(s->ctx);
                              const size_t left = c->source->size() - c->position;
                              const size_t n = std::min<uint64_t>({size, c->step, left});
-                             std::memcpy(buffer, c->source->data() + c->position, n);
+                             if (n > 0) std::memcpy(buffer, c->source->data() + c->position, n);
                              c->position += n;
                              return static_cast<int64_t>(n);
                            }};
