@@ -99,7 +99,7 @@ class VarnelClap final : public Lattice2View {
   bool loadState(const clap_istream_t* stream);
 
   // The editor's state while the host has a GUI created (clap_gui.cpp).
-  ClapGui*& guiState() { return editorGui; }
+  std::atomic<ClapGui*>& guiState() { return editorGui; }
   bool isActive() const { return active.load(std::memory_order_acquire); }
 
  private:
@@ -136,7 +136,9 @@ class VarnelClap final : public Lattice2View {
   // dirty on the main thread.
   std::atomic<bool> bindingsChanged{false};
   EditorEventQueue editorEvents;
-  ClapGui* editorGui = nullptr;
+  // Made at the first gui.create, deleted with the plug-in; read by the
+  // effect's hand-overs on any thread.
+  std::atomic<ClapGui*> editorGui{nullptr};
 };
 
 // The plug-in's extension tables by id (null for ids it does not know).

@@ -5,6 +5,7 @@
 // Run under ThreadSanitizer (label "threads"); here it also checks that
 // everything the main thread queued reaches the host exactly once, in order.
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "clap_fixture.h"
@@ -23,6 +24,7 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
   constexpr int kGestures = 300;
   std::atomic<bool> mainDone{false};
   int gestureEnds = 0;
+  std::atomic<int> blocks{0};
   std::thread audio([&] {
     Audio in = signalAudio(256, 2), out(256, 2);
     float* ins[2] = {in.at(0, 0), in.at(1, 0)};
@@ -40,6 +42,7 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
       if (block % 40 == 0) events.paramValue(7, clap::kProgramParamId, block / 40 % 12);
       ASSERT_EQ(clap->process(ins, 2, outs, 2, 256, &events), CLAP_PROCESS_CONTINUE);
       count();
+      ++blocks;
     }
     clap->process(ins, 2, outs, 2, 256);  // whatever was queued last
     count();
@@ -65,6 +68,8 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
   mainDone.store(true);
   audio.join();
   EXPECT_EQ(gestureEnds, kGestures);
+  EXPECT_GE(blocks.load(), 50);
+  std::printf("audio thread ran %d blocks\n", blocks.load());
   for (clap_id id = 0; id < 17; ++id) {
     const double v = *clap->paramValue(id);
     EXPECT_TRUE(v >= 0.0 && v <= 1.0);
