@@ -76,18 +76,16 @@ ClapGui* guiOf(const clap_plugin_t* p) {
 bool isX11(const char* api) { return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0; }
 
 const clap_plugin_gui_t kGui = {
-    // is_api_supported: embedded X11 only, and only where the host can drive
-    // the window with its timer.
-    [](const clap_plugin_t* p, const char* api, bool floating) {
-      return isX11(api) && !floating && VarnelClap::from(p)->hostTimers() != nullptr;
-    },
+    // is_api_supported: embedded X11. (Scanners ask with a host that offers
+    // no extensions at all; create is where a missing timer counts.)
+    [](const clap_plugin_t*, const char* api, bool floating) { return isX11(api) && !floating; },
     [](const clap_plugin_t*, const char** api, bool* floating) {
       if (!api || !floating) return false;
       *api = CLAP_WINDOW_API_X11;
       *floating = false;
       return true;
     },
-    // create
+    // create: the window needs the host's timer for its events and repaints.
     [](const clap_plugin_t* p, const char* api, bool floating) {
       VarnelClap* plugin = VarnelClap::from(p);
       if (!isX11(api) || floating || !plugin->hostTimers()) return false;

@@ -10,6 +10,10 @@
 
 #include "clap_fixture.h"
 
+#if VARNEL_CLAP_GUI
+#include <X11/Xlib.h>
+#endif
+
 namespace varnel::test {
 namespace {
 
@@ -18,6 +22,22 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
   clap::VarnelClap& adapter = adapterOf(*clap);
   std::vector<uint8_t> state;
   ASSERT_TRUE(clap->saveState(&state));
+#if VARNEL_CLAP_GUI
+  // With a display, the editor is open too and idles on this thread while
+  // the audio thread hands it parameter moves and learn outlines.
+  Display* display = XOpenDisplay(nullptr);
+  Window parent = 0;
+  if (display) {
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
+    XSync(display, False);
+    clap_window_t window = {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    ASSERT_TRUE(clap->gui()->create(clap->plugin(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(clap->gui()->set_parent(clap->plugin(), &window));
+    ASSERT_TRUE(clap->gui()->show(clap->plugin()));
+  }
+#endif
   ASSERT_TRUE(clap->activate(44100.0, 1, 256));
   ASSERT_TRUE(clap->startProcessing());
 
@@ -63,10 +83,18 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
       EXPECT_TRUE(clap->loadState(i % 100 == 0 ? state : saved, 64));
     }
     clap->runMainThreadCallback();
+    clap->fireTimers();
     std::this_thread::yield();
   }
   mainDone.store(true);
   audio.join();
+#if VARNEL_CLAP_GUI
+  if (display) {
+    clap->gui()->destroy(clap->plugin());
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+  }
+#endif
   EXPECT_EQ(gestureEnds, kGestures);
   EXPECT_GE(blocks.load(), 50);
   std::printf("audio thread ran %d blocks\n", blocks.load());
