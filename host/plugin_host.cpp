@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <memory>
+
+#include "host/vst_event_list.h"
 
 namespace varnel::host {
 
@@ -129,12 +132,12 @@ std::string PluginInstance::text(VstInt32 opcode, VstInt32 index, size_t size) {
   return buffer.data();
 }
 
-std::string PluginInstance::effectName() { return text(effGetEffectName, 0, kVstMaxEffectNameLen); }
+std::string PluginInstance::effectName() { return text(effGetEffectName, 0, kVstEffectNameBytes); }
 std::string PluginInstance::vendorString() {
-  return text(effGetVendorString, 0, kVstMaxVendorStrLen);
+  return text(effGetVendorString, 0, kVstVendorStringBytes);
 }
 std::string PluginInstance::productString() {
-  return text(effGetProductString, 0, kVstMaxProductStrLen);
+  return text(effGetProductString, 0, kVstProductStringBytes);
 }
 VstInt32 PluginInstance::vendorVersion() {
   return static_cast<VstInt32>(dispatch(effGetVendorVersion));
@@ -163,19 +166,19 @@ void PluginInstance::setParameter(VstInt32 index, float value) {
 float PluginInstance::getParameter(VstInt32 index) { return effect_->getParameter(effect_, index); }
 // Hosts hand 8 characters plus a terminator for parameter texts.
 std::string PluginInstance::paramName(VstInt32 index) {
-  return text(effGetParamName, index, kVstMaxParamStrLen + 1);
+  return text(effGetParamName, index, kVstParamTextBytes);
 }
 std::string PluginInstance::paramLabel(VstInt32 index) {
-  return text(effGetParamLabel, index, kVstMaxParamStrLen + 1);
+  return text(effGetParamLabel, index, kVstParamTextBytes);
 }
 std::string PluginInstance::paramDisplay(VstInt32 index) {
-  return text(effGetParamDisplay, index, kVstMaxParamStrLen + 1);
+  return text(effGetParamDisplay, index, kVstParamTextBytes);
 }
 
 void PluginInstance::setProgram(VstInt32 program) { dispatch(effSetProgram, 0, program); }
 VstInt32 PluginInstance::getProgram() { return static_cast<VstInt32>(dispatch(effGetProgram)); }
 std::string PluginInstance::programName() {
-  return text(effGetProgramName, 0, kVstMaxProgNameLen);
+  return text(effGetProgramName, 0, kVstProgramNameBytes);
 }
 void PluginInstance::setProgramName(const std::string& name) {
   std::vector<char> buffer(name.begin(), name.end());
@@ -183,10 +186,10 @@ void PluginInstance::setProgramName(const std::string& name) {
   dispatch(effSetProgramName, 0, 0, buffer.data());
 }
 std::string PluginInstance::programNameIndexed(VstInt32 program, bool* found) {
-  char buffer[kVstMaxProgNameLen + 1] = {};
+  char buffer[kVstProgramNameBytes + 1] = {};
   const VstIntPtr ok = dispatch(effGetProgramNameIndexed, program, 0, buffer);
   if (found) *found = ok != 0;
-  buffer[kVstMaxProgNameLen] = 0;
+  buffer[kVstProgramNameBytes] = 0;
   return buffer;
 }
 
@@ -205,25 +208,9 @@ VstIntPtr PluginInstance::setChunk(const std::vector<uint8_t>& data, bool progra
 }
 
 VstIntPtr PluginInstance::sendMidi(const std::vector<MidiMessage>& messages) {
-  std::vector<VstMidiEvent> events(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i) {
-    VstMidiEvent& e = events[i];
-    e = {};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = messages[i].deltaFrames;
-    e.midiData[0] = static_cast<char>(messages[i].status);
-    e.midiData[1] = static_cast<char>(messages[i].data1);
-    e.midiData[2] = static_cast<char>(messages[i].data2);
-  }
-  // VstEvents declares two pointers; the list continues past them.
-  std::vector<uint8_t> storage(offsetof(VstEvents, events) +
-                               sizeof(VstEvent*) * std::max<size_t>(2, messages.size()));
-  auto* list = reinterpret_cast<VstEvents*>(storage.data());
-  list->numEvents = static_cast<VstInt32>(messages.size());
-  VstEvent** slots = list->events;  // indexed past the two declared entries
-  for (size_t i = 0; i < messages.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
-  return dispatch(effProcessEvents, 0, 0, list);
+  auto list = std::make_unique<VstEventList<kMaxMidiMessages>>();
+  for (const MidiMessage& m : messages) list->add(m.status, m.data1, m.data2, m.deltaFrames);
+  return dispatch(effProcessEvents, 0, 0, list->events());
 }
 
 void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 frames) {

@@ -49,8 +49,8 @@ std::string nameOf(FilterBankSse::Kernel k) {
 class Twin {
  public:
   Twin(Pins pins, FilterBankSse::Kernel kernel)
-      : fast(makeEffect(44100.0f, pins.input1, pins.output1)),
-        plain(makeEffect(44100.0f, pins.input1, pins.output1)),
+      : fast(makeEffect({.inputs = pins.input1 ? 2 : 1, .outputs = pins.output1 ? 2 : 1})),
+        plain(makeEffect({.inputs = pins.input1 ? 2 : 1, .outputs = pins.output1 ? 2 : 1})),
         pins(pins) {
     fast->setFastKernel(kernel);
     plain->setFastPath(false);
@@ -67,9 +67,10 @@ class Twin {
   }
   void setPins(Pins newPins) {
     pins = newPins;
-    InProcessHost::input1Connected = pins.input1;
-    InProcessHost::output1Connected = pins.output1;
-    both([](Lattice2& e) { e.resume(); });
+    both([&](Lattice2& e) {
+      varnel::host::setHostPins(e, pins.input1, pins.output1);
+      e.resume();
+    });
   }
 
   // Processes one host block; false (with a failure recorded) on the first
