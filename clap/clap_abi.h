@@ -1,9 +1,10 @@
 // The CLAP binary interface as Varnel uses it: Debian's CLAP 1.1 headers
 // (package dpf-source) for the core and the extensions they carry, completed
-// by our own declarations of what they lack, written from the 1.2.10 layout
-// facts. Every size and offset we depend on is checked at compile time, for
-// the Debian structures as well as ours, so a header that drifted from the
-// binary layout hosts use fails the build instead of corrupting memory.
+// by our own declarations of what they lack (audio-ports-config and the enum
+// parameter flag), written from the 1.2.10 layout facts. Every size and
+// offset we depend on is checked at compile time, for the Debian structures
+// as well as ours, so a header that drifted from the binary layout hosts use
+// fails the build instead of corrupting memory.
 #pragma once
 
 #include <clap/entry.h>
@@ -57,22 +58,6 @@ struct clap_plugin_audio_ports_config_t {
 
 struct clap_host_audio_ports_config_t {
   void (*rescan)(const clap_host_t* host);
-};
-
-// "clap.posix-fd-support": file descriptors polled by the host's main loop.
-inline constexpr char kClapExtPosixFdSupport[] = "clap.posix-fd-support";
-inline constexpr uint32_t kClapPosixFdRead = 1u << 0;
-inline constexpr uint32_t kClapPosixFdWrite = 1u << 1;
-inline constexpr uint32_t kClapPosixFdError = 1u << 2;
-
-struct clap_plugin_posix_fd_support_t {
-  void (*on_fd)(const clap_plugin_t* plugin, int fd, uint32_t flags);
-};
-
-struct clap_host_posix_fd_support_t {
-  bool (*register_fd)(const clap_host_t* host, int fd, uint32_t flags);
-  bool (*modify_fd)(const clap_host_t* host, int fd, uint32_t flags);
-  bool (*unregister_fd)(const clap_host_t* host, int fd);
 };
 
 // ---------------------------------------------------------------------------
@@ -271,10 +256,6 @@ VARNEL_CLAP_AT(clap_host_gui_t, closed, 32);
 VARNEL_CLAP_LAYOUT(clap_plugin_timer_support_t, 8);
 VARNEL_CLAP_LAYOUT(clap_host_timer_support_t, 16);
 VARNEL_CLAP_AT(clap_host_timer_support_t, unregister_timer, 8);
-VARNEL_CLAP_LAYOUT(clap_plugin_posix_fd_support_t, 8);
-VARNEL_CLAP_LAYOUT(clap_host_posix_fd_support_t, 24);
-VARNEL_CLAP_AT(clap_host_posix_fd_support_t, modify_fd, 8);
-VARNEL_CLAP_AT(clap_host_posix_fd_support_t, unregister_fd, 16);
 
 #undef VARNEL_CLAP_LAYOUT
 #undef VARNEL_CLAP_AT
