@@ -58,7 +58,9 @@ constexpr LayoutInfo kLayouts[] = {
 };
 constexpr uint32_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
 
-const char* portType(uint32_t channels) { return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO; }
+const char* portType(uint32_t channels) {
+  return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+}
 
 // ---------------------------------------------------------------------------
 // State: a small header, the effect's bank chunk (all programs with names,
@@ -381,11 +383,11 @@ void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
       out->try_push(out, &value.header);
     } else {
       clap_event_param_gesture_t gesture = {};
-      gesture.header = {sizeof gesture, 0, CLAP_CORE_EVENT_SPACE_ID,
-                        static_cast<uint16_t>(event.kind == EditorEvent::kBegin
-                                                  ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                  : CLAP_EVENT_PARAM_GESTURE_END),
-                        CLAP_EVENT_IS_LIVE};
+      gesture.header = {
+          sizeof gesture, 0, CLAP_CORE_EVENT_SPACE_ID,
+          static_cast<uint16_t>(event.kind == EditorEvent::kBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                  : CLAP_EVENT_PARAM_GESTURE_END),
+          CLAP_EVENT_IS_LIVE};
       gesture.param_id = event.index;
       out->try_push(out, &gesture.header);
     }
@@ -434,7 +436,8 @@ void VarnelClap::beginGesture(int index) {
 void VarnelClap::changeParameter(int index, float normalized) {
   if (index < 0 || index >= Lattice2::kNumParams) return;
   lattice->setParameter(index, normalized);
-  editorEvents.push({EditorEvent::kValue, static_cast<uint8_t>(index), lattice->getParameter(index)});
+  editorEvents.push(
+      {EditorEvent::kValue, static_cast<uint8_t>(index), lattice->getParameter(index)});
   if (hostParamsExt) hostParamsExt->request_flush(clapHost);
 }
 
@@ -459,7 +462,9 @@ void VarnelClap::parameterTexts(int index, char* name, char* display, char* labe
   lattice->getParameterLabel(index, label);
 }
 
-void VarnelClap::setParameter(VstInt32 index, float value) { guiParameterChanged(*this, index, value); }
+void VarnelClap::setParameter(VstInt32 index, float value) {
+  guiParameterChanged(*this, index, value);
+}
 
 void VarnelClap::highlightControl(VstInt32 index, bool on) { guiHighlight(*this, index, on); }
 
@@ -611,7 +616,8 @@ bool VarnelClap::loadState(const clap_istream_t* stream) {
     return false;
   lattice->setProgram(static_cast<VstInt32>(program));
   currentProgram.store(static_cast<int>(program), relaxed);
-  if (hostParamsExt) hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
+  if (hostParamsExt)
+    hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
   return true;
 }
 
@@ -621,7 +627,9 @@ bool VarnelClap::loadState(const clap_istream_t* stream) {
 namespace {
 
 const clap_plugin_audio_ports_t kAudioPorts = {
-    [](const clap_plugin_t* p, bool isInput) { return VarnelClap::from(p)->audioPortCount(isInput); },
+    [](const clap_plugin_t* p, bool isInput) {
+      return VarnelClap::from(p)->audioPortCount(isInput);
+    },
     [](const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) {
       return VarnelClap::from(p)->audioPortInfo(index, isInput, info);
     },

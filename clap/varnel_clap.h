@@ -111,8 +111,8 @@ class VarnelClap final : public Lattice2View {
   // moves, program changes, state loads), as events at `time`.
   void reportChanges(const clap_output_events_t* out, uint32_t time);
   void reportEditorEvents(const clap_output_events_t* out);
-  void handleEvents(const clap_input_events_t* in, const clap_output_events_t* out,
-                    uint32_t frames, const struct BlockAudio* audio);
+  void handleEvents(const clap_input_events_t* in, const clap_output_events_t* out, uint32_t frames,
+                    const struct BlockAudio* audio);
 
   clap_plugin_t plugin;
   const clap_host_t* clapHost;

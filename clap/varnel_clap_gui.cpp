@@ -6,10 +6,11 @@
 // plug-in, so the effect's hand-overs (which may come from the audio thread)
 // always reach a live object; gui.destroy only closes its window. The window
 // exists while the GUI is shown: show opens it in the parent, hide closes it.
+#include "clap/varnel_clap_gui.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "clap/varnel_clap_gui.h"
 #include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 
@@ -140,8 +141,7 @@ const clap_plugin_gui_t kGui = {
     // set_parent: remembered; a window already shown moves to the new parent.
     [](const clap_plugin_t* p, const clap_window_t* window) {
       ClapGui* gui = guiOf(p);
-      if (!gui || !gui->created || !window || !isX11(window->api) || window->x11 == 0)
-        return false;
+      if (!gui || !gui->created || !window || !isX11(window->api) || window->x11 == 0) return false;
       const bool shown = gui->window.isOpen();
       if (shown) gui->hide();
       gui->parent = window->x11;

@@ -116,10 +116,10 @@ ClapEventList& ClapEventList::midi(uint32_t time, uint8_t status, uint8_t data1,
 
 ClapEventList& ClapEventList::gesture(uint32_t time, clap_id id, bool begin) {
   clap_event_param_gesture_t e = {};
-  e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID,
-              static_cast<uint16_t>(begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                          : CLAP_EVENT_PARAM_GESTURE_END),
-              0};
+  e.header = {
+      sizeof e, time, CLAP_CORE_EVENT_SPACE_ID,
+      static_cast<uint16_t>(begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END),
+      0};
   e.param_id = id;
   return raw(e.header);
 }
@@ -198,8 +198,8 @@ const void* ClapInstance::hostExtension(const clap_host_t*, const char* id) {
       },
       [](const clap_host_t* h, clap_id id) {
         auto& list = from(h)->timers_;
-        const auto it = std::find_if(list.begin(), list.end(),
-                                     [id](const ClapTimer& t) { return t.id == id; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [id](const ClapTimer& t) { return t.id == id; });
         if (it == list.end()) return false;
         list.erase(it);
         return true;
@@ -336,7 +336,8 @@ std::optional<double> ClapInstance::paramValue(clap_id id) const {
 
 std::optional<std::string> ClapInstance::valueText(clap_id id, double value) const {
   char text[256] = {};
-  if (!params_ || !params_->value_to_text(plugin_, id, value, text, sizeof text)) return std::nullopt;
+  if (!params_ || !params_->value_to_text(plugin_, id, value, text, sizeof text))
+    return std::nullopt;
   return std::string(text);
 }
 
@@ -361,7 +362,8 @@ bool ClapInstance::saveState(std::vector<uint8_t>* data, size_t step) const {
   if (!state_) return false;
   data->clear();
   StreamContext context{data, nullptr, 0, std::max<size_t>(step, 1)};
-  clap_ostream_t stream = {&context, [](const clap_ostream_t* s, const void* buffer, uint64_t size) {
+  clap_ostream_t stream = {&context,
+                           [](const clap_ostream_t* s, const void* buffer, uint64_t size) {
                              auto* c = static_cast<StreamContext*>(s->ctx);
                              const size_t n = std::min<uint64_t>(size, c->step);
                              const auto* bytes = static_cast<const uint8_t*>(buffer);

@@ -93,8 +93,8 @@ ClapProcessor::ClapProcessor(std::shared_ptr<host::ClapLibrary> library, float s
 }
 
 void ClapProcessor::process(float** inputs, float** outputs, int frames) {
-  const clap_process_status status = instance_->process(inputs, channels_, outputs, channels_,
-                                                        static_cast<uint32_t>(frames));
+  const clap_process_status status =
+      instance_->process(inputs, channels_, outputs, channels_, static_cast<uint32_t>(frames));
   instance_->clearOutputEvents();
   if (status == CLAP_PROCESS_ERROR) throw ToolError("the CLAP plug-in failed to process a block");
 }

@@ -22,8 +22,8 @@ TEST(ClapEntry, FactoryDescribesVarnel) {
   EXPECT_GE(d->clap_version.major, 1u);
   std::vector<std::string> features;
   for (const char* const* f = d->features; *f; ++f) features.push_back(*f);
-  EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "equalizer", "filter", "stereo",
-                                                "mono"}));
+  EXPECT_EQ(features,
+            (std::vector<std::string>{"audio-effect", "equalizer", "filter", "stereo", "mono"}));
 
   const clap_plugin_factory_t* factory = library->factory();
   EXPECT_EQ(factory->get_plugin_descriptor(factory, 1), nullptr);
@@ -96,7 +96,8 @@ TEST(ClapLifeCycle, ProcessOutsideActivationIsRefusedWithSilence) {
 
 TEST(ClapLifeCycle, ActivateRefusesUnusableRates) {
   auto clap = makeClap();
-  for (double rate : {0.0, -44100.0, static_cast<double>(std::nan("")), static_cast<double>(INFINITY)}) {
+  for (double rate :
+       {0.0, -44100.0, static_cast<double>(std::nan("")), static_cast<double>(INFINITY)}) {
     EXPECT_FALSE(clap->activate(rate)) << rate;
   }
   EXPECT_TRUE(clap->activate(96000.0));
@@ -170,11 +171,12 @@ TEST(ClapPorts, StereoMainPortsAndOneMidiInput) {
 
 TEST(ClapPorts, LayoutsAreChosenOnlyWhileDeactivated) {
   auto clap = makeClap();
-  const auto* config =
-      clap->extension<clap_plugin_audio_ports_config_t>(kClapExtAudioPortsConfig);
+  const auto* config = clap->extension<clap_plugin_audio_ports_config_t>(kClapExtAudioPortsConfig);
   ASSERT_NE(config, nullptr);
   ASSERT_EQ(config->count(clap->plugin()), 3u);
-  struct Expected { uint32_t in, out; } expected[] = {{2, 2}, {1, 1}, {1, 2}};
+  struct Expected {
+    uint32_t in, out;
+  } expected[] = {{2, 2}, {1, 1}, {1, 2}};
   for (uint32_t i = 0; i < 3; ++i) {
     clap_audio_ports_config_t c;
     ASSERT_TRUE(config->get(clap->plugin(), i, &c));
@@ -212,8 +214,9 @@ TEST(ClapParams, InfoComesFromTheParameterTable) {
     EXPECT_EQ(info->name, longName.substr(longName.find_first_not_of(' ')));
     EXPECT_EQ(info->min_value, 0.0);
     EXPECT_EQ(info->max_value, 1.0);
-    EXPECT_FLOAT_EQ(info->default_value,
-                    table.plainToNormalized(static_cast<int>(i), table.getDefault(static_cast<int>(i))));
+    EXPECT_FLOAT_EQ(
+        info->default_value,
+        table.plainToNormalized(static_cast<int>(i), table.getDefault(static_cast<int>(i))));
     EXPECT_EQ(*clap->paramValue(i), vst->getParameter(static_cast<VstInt32>(i))) << i;
   }
   auto program = clap->paramInfo(clap::kProgramParamId);
@@ -322,9 +325,9 @@ TEST(ClapParams, FlushAppliesValuesWhileDeactivatedAndIgnoresStrangeEvents) {
   auto clap = makeClap();
   host::ClapEventList events;
   events.paramValue(0, 15, 0.25)
-      .paramValue(0, 999, 0.5)           // unknown id
-      .paramValue(0, 16, std::nan(""))   // not a number: the lowest value
-      .paramValue(0, 14, 7.0)            // beyond the range: the highest value
+      .paramValue(0, 999, 0.5)          // unknown id
+      .paramValue(0, 16, std::nan(""))  // not a number: the lowest value
+      .paramValue(0, 14, 7.0)           // beyond the range: the highest value
       .gesture(0, 3, true);
   clap_event_param_value_t shortEvent = {};
   shortEvent.header = {20, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};

@@ -92,8 +92,8 @@ TEST(ClapProcessing, BitIdenticalToTheVstBuildForEveryLayoutAndBlockSize) {
   for (const LayoutCase& layout : kLayouts)
     for (uint32_t block : {1u, 15u, 16u, 17u, 64u, 512u, 4096u})
       for (float rate : {44100.0f, 96000.0f}) {
-        SCOPED_TRACE(testing::Message() << "layout " << layout.layout << " block " << block
-                                        << " rate " << rate);
+        SCOPED_TRACE(testing::Message()
+                     << "layout " << layout.layout << " block " << block << " rate " << rate);
         compareBuilds(layout, rate, 6000, block, {}, 3);
       }
 }

@@ -50,7 +50,8 @@ TEST(ClapMidiLearn, LearnedControllerMovesItsParameterAtItsOffset) {
   EXPECT_EQ(reported[0].paramId, 15u);
   EXPECT_EQ(reported[0].time, 100u);
   EXPECT_EQ(reported[0].value, 1.0);
-  EXPECT_EQ(reported[0].flags & CLAP_EVENT_DONT_RECORD, static_cast<uint32_t>(CLAP_EVENT_DONT_RECORD));
+  EXPECT_EQ(reported[0].flags & CLAP_EVENT_DONT_RECORD,
+            static_cast<uint32_t>(CLAP_EVENT_DONT_RECORD));
 
   // MIDI on another port is not ours.
   host::ClapEventList other;
@@ -188,18 +189,15 @@ TEST(ClapState, StreamErrorsFailTheSaveAndTheLoad) {
   auto clap = makeClap();
   const auto* state = clap->state();
   ASSERT_NE(state, nullptr);
-  clap_ostream_t failing = {nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t {
-                              return -1;
-                            }};
-  clap_ostream_t stuck = {nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t {
-                            return 0;
-                          }};
+  clap_ostream_t failing = {
+      nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return -1; }};
+  clap_ostream_t stuck = {
+      nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return 0; }};
   EXPECT_FALSE(state->save(clap->plugin(), &failing));
   EXPECT_FALSE(state->save(clap->plugin(), &stuck));
   EXPECT_FALSE(state->save(clap->plugin(), nullptr));
-  clap_istream_t broken = {nullptr, [](const clap_istream_t*, void*, uint64_t) -> int64_t {
-                             return -1;
-                           }};
+  clap_istream_t broken = {nullptr,
+                           [](const clap_istream_t*, void*, uint64_t) -> int64_t { return -1; }};
   // A stream claiming more bytes than asked for is broken too.
   clap_istream_t boastful = {nullptr, [](const clap_istream_t*, void*, uint64_t size) -> int64_t {
                                return static_cast<int64_t>(size) + 1;

@@ -58,7 +58,8 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
     for (int block = 0; !mainDone.load() || block < 50; ++block) {
       events.clear();
       events.paramValue(block % 200, static_cast<clap_id>(block % 17), (block % 10) / 10.0)
-          .midi(block % 256, 0xB0, static_cast<uint8_t>(20 + block % 3), static_cast<uint8_t>(block % 128));
+          .midi(block % 256, 0xB0, static_cast<uint8_t>(20 + block % 3),
+                static_cast<uint8_t>(block % 128));
       if (block % 40 == 0) events.paramValue(7, clap::kProgramParamId, block / 40 % 12);
       ASSERT_EQ(clap->process(ins, 2, outs, 2, 256, &events), CLAP_PROCESS_CONTINUE);
       count();

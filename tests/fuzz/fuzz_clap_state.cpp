@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "clap/varnel_clap.h"
-#include "host/clap_host.h"
 #include "fuzz_support.h"
+#include "host/clap_host.h"
 
 using namespace varnel::fuzz;
 

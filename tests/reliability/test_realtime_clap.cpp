@@ -40,9 +40,10 @@ varnel::clap::VarnelClap& adapter(ClapInstance& c) {
 
 const Step kSteps[] = {
     {"first block", [](ClapInstance&) {}, [](ClapEventList&) {}, 512},
-    {"values at several offsets",
-     [](ClapInstance&) {},
-     [](ClapEventList& l) { l.paramValue(0, 15, 0.9).paramValue(17, 1, 0.2).paramValue(300, 14, 0.4); },
+    {"values at several offsets", [](ClapInstance&) {},
+     [](ClapEventList& l) {
+       l.paramValue(0, 15, 0.9).paramValue(17, 1, 0.2).paramValue(300, 14, 0.4);
+     },
      512},
     {"program change mid-block", [](ClapInstance&) {},
      [](ClapEventList& l) { l.paramValue(40, varnel::clap::kProgramParamId, 6); }, 100},
@@ -58,7 +59,9 @@ const Step kSteps[] = {
      },
      [](ClapEventList&) {}, 33},
     {"strange events", [](ClapInstance&) {},
-     [](ClapEventList& l) { l.paramValue(900, 999, 1.0).paramValue(3, 2, 1e300).gesture(0, 4, true); },
+     [](ClapEventList& l) {
+       l.paramValue(900, 999, 1.0).paramValue(3, 2, 1e300).gesture(0, 4, true);
+     },
      16},
 };
 
@@ -89,11 +92,13 @@ TEST(RealtimeGuardClap, ProcessAndFlushNeitherAllocateNorLockNorCallTheSystem) {
       clap->clearOutputEvents();
 
       realtime::begin();
-      const clap_process_status status = clap->process(inputs, ins, outputs, outs, step.frames, &events);
+      const clap_process_status status =
+          clap->process(inputs, ins, outputs, outs, step.frames, &events);
       clap->flush(&events);
       const realtime::Activity seen = realtime::end();
       EXPECT_EQ(status, CLAP_PROCESS_CONTINUE) << step.what;
-      EXPECT_TRUE(seen.none()) << "layout " << layout << ", " << step.what << ": " << describe(seen);
+      EXPECT_TRUE(seen.none()) << "layout " << layout << ", " << step.what << ": "
+                               << describe(seen);
       for (uint32_t i = 0; i < step.frames; ++i) ASSERT_TRUE(std::isfinite(outputs[0][i]));
     }
     EXPECT_EQ(adapter(*clap).effect().controllerOf(3), 21) << "the learn completed";
