@@ -262,18 +262,14 @@ bool VarnelClap::activate(double sampleRate) {
   return true;
 }
 
-void VarnelClap::deactivate() {
-  processing.store(false, relaxed);
-  active.store(false, std::memory_order_release);
-}
+void VarnelClap::deactivate() { active.store(false, std::memory_order_release); }
 
-bool VarnelClap::startProcessing() {
-  if (!active.load(std::memory_order_acquire)) return false;
-  processing.store(true, relaxed);
-  return true;
-}
+// Processing needs no preparation beyond activate. A host that calls process
+// while active without start_processing is served all the same; only
+// activation decides.
+bool VarnelClap::startProcessing() { return active.load(std::memory_order_acquire); }
 
-void VarnelClap::stopProcessing() { processing.store(false, relaxed); }
+void VarnelClap::stopProcessing() {}
 
 void VarnelClap::onMainThread() {
   if (bindingsChanged.exchange(false) && hostStateExt) hostStateExt->mark_dirty(clapHost);

@@ -126,7 +126,6 @@ class VarnelClap final : public Lattice2View {
   std::unique_ptr<Lattice2ParameterManager> texts;
 
   std::atomic<bool> active{false};
-  std::atomic<bool> processing{false};
   std::atomic<clap_id> layout{static_cast<clap_id>(Layout::kStereo)};
   std::atomic<int> currentProgram{0};
   // Values the host was last told of (or told us), per parameter id; the
