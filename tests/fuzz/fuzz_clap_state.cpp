@@ -40,6 +40,21 @@ std::vector<uint8_t> save(const varnel::host::ClapInstance& clap) {
   return data;
 }
 
+// Two instances made once (making one is far slower than a load), each put
+// back into the same fresh state before every input.
+struct Instance {
+  std::unique_ptr<varnel::host::ClapInstance> clap =
+      varnel::host::ClapInstance::create(library(), varnel::clap::kPluginId, nullptr);
+  std::vector<uint8_t> fresh = save(*clap);
+
+  varnel::host::ClapInstance& reset(bool active) {
+    if (clap->isActive()) clap->deactivate();
+    check(clap->loadState(fresh), "the fresh state did not load");
+    if (active) check(clap->activate(44100.0, 1, 256), "activate failed");
+    return *clap;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,16 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; ++i) state[kChecksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
   }
 
-  auto clap = varnel::host::ClapInstance::create(library(), varnel::clap::kPluginId, nullptr);
-  check(clap != nullptr, "no instance");
-  if (mode & 0x20) check(clap->activate(44100.0, 1, 256), "activate failed");
+  static Instance primary, secondary;
+  varnel::host::ClapInstance* clap = &primary.reset(mode & 0x20);
   const std::vector<uint8_t> before = save(*clap);
   const bool accepted = clap->loadState(state, step);
   const std::vector<uint8_t> after = save(*clap);
   if (!accepted) {
     check(after == before, "a refused state changed the plug-in");
   } else {
-    auto again = varnel::host::ClapInstance::create(library(), varnel::clap::kPluginId, nullptr);
+    varnel::host::ClapInstance* again = &secondary.reset(false);
     check(again->loadState(after, 3), "a saved state did not load");
     check(save(*again) == after, "a saved state did not load to the same bytes");
   }
