@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <cairo.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,15 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel gui [--plugin PATH] [--screenshot FILE.png]
+constexpr const char* kHelp = R"(usage: varnel gui [--plugin PATH] [--scale 1|1.5|2] [--screenshot FILE.png]
 
 Opens the plug-in's editor in a window of its own, through the same calls a
 host makes, and runs it until the window is closed.
 
 options:
+  --scale S              draw the window at S device pixels per pixel, for
+                         high-density screens (1, 1.5 or 2; default: from
+                         VARNEL_UI_SCALE, GDK_SCALE or the X server's Xft.dpi)
   --screenshot FILE.png  show the window, save what the X server shows of it
                          as a PNG and exit (works under Xvfb)
   --plugin PATH          the plug-in to use (default: found next to varnel)
@@ -169,7 +173,8 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
 }  // namespace
 
 int runGui(const CommandContext& ctx, Arguments arguments) {
-  const std::vector<OptionRule> rules = withCommonOptions({{"--screenshot", true}}, false);
+  const std::vector<OptionRule> rules =
+      withCommonOptions({{"--screenshot", true}, {"--scale", true}}, false);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kHelp;
@@ -178,6 +183,16 @@ int runGui(const CommandContext& ctx, Arguments arguments) {
   if (!args.positionals.empty()) throw UsageError("gui takes no arguments, only options");
   if (args.has("--screenshot") && args.value("--screenshot").empty())
     throw UsageError("--screenshot needs a file name");
+  if (args.has("--scale")) {
+    const std::string& text = args.value("--scale");
+    double scale = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (error != std::errc() || end != text.data() + text.size() || !(scale > 0))
+      throw UsageError("--scale needs a positive number such as 1, 1.5 or 2");
+    // A VST 2 host cannot tell the plug-in its scale; the plug-in reads it
+    // from its environment, which it shares with this process.
+    setenv("VARNEL_UI_SCALE", text.c_str(), 1);
+  }
   const GuiOptions options{args.value("--plugin"), args.value("--screenshot")};
   return showEditor(options, ctx.executablePath);
 }
