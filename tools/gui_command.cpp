@@ -99,6 +99,14 @@ class TopLevelWindow {
 
 bool saveScreenshot(Display* display, Window window, int width, int height,
                     const std::string& path) {
+  // The server only reads back what lies on its screen.
+  XWindowAttributes root;
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  if (width > root.width || height > root.height) {
+    throw ToolError("the " + std::to_string(width) + " x " + std::to_string(height) +
+                    " window does not fit on the " + std::to_string(root.width) + " x " +
+                    std::to_string(root.height) + " screen, so it cannot be captured");
+  }
   XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
   if (!image) return false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
