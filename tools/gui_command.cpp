@@ -140,18 +140,22 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
   std::string error;
   auto plugin = host::PluginInstance::create(library, host::HostConfig{}, &error);
   if (!plugin) throw ToolError("the plug-in refused to start: " + error);
-  ERect rect{};
-  if (!(plugin->effect()->flags & effFlagsHasEditor) || !plugin->editorRect(&rect))
-    throw ToolError("the plug-in has no editor");
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-
+  // Connected before the plug-in is asked for its size, as in a host: the
+  // plug-in may look at the X server for the screen's density, and a
+  // server whose last client leaves resets and refuses connections for a
+  // moment.
   std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
     throw ToolError(name && *name ? std::string("cannot open the X display ") + name
                                   : std::string("no X display: DISPLAY is not set"));
   }
+  ERect rect{};
+  if (!(plugin->effect()->flags & effFlagsHasEditor) || !plugin->editorRect(&rect))
+    throw ToolError("the plug-in has no editor");
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+
   int result = 0;
   {
     TopLevelWindow window(display.get(), width, height);
