@@ -108,6 +108,17 @@ X11Window::X11Window(unsigned long parent, int width, int height) {
                          CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   gc = XCreateGC(display, window, 0, nullptr);
   XMapWindow(display, window);
+  // A window that opens under a resting pointer gets no crossing event
+  // unless the pointer moves: report where it rests now.
+  Window root, child;
+  int rootX, rootY, x, y;
+  unsigned int state;
+  if (XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &state) && x >= 0 &&
+      y >= 0 && x < width && y < height) {
+    pointerAtStart = CPoint(x, y);
+    pointerAtStartState = buttonStateOf(state);
+    pointerStartsInside = true;
+  }
   alive = trap.end();
 }
 
@@ -124,6 +135,10 @@ X11Window::~X11Window() {
 
 void X11Window::pollEvents(std::vector<WindowEvent>& events) {
   if (!display) return;
+  if (pointerStartsInside) {
+    events.push_back({WindowEvent::kMouseEntered, pointerAtStart, pointerAtStartState, 0, {}});
+    pointerStartsInside = false;
+  }
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);

@@ -41,7 +41,8 @@ class X11Window {
   // Appends every pending event, in order. A press starts only when no
   // button is held and the release comes when the last one is let go;
   // wheel notches come as kWheel; the pointer entering and leaving the
-  // window as kMouseEntered and kMouseExited.
+  // window as kMouseEntered and kMouseExited (a pointer already resting
+  // in a new window counts as entering it).
   void pollEvents(std::vector<WindowEvent>& events);
 
   // Shows `area` of `image` (the window's size, same coordinates).
@@ -54,4 +55,9 @@ class X11Window {
   unsigned long window = 0;
   GC gc = nullptr;
   bool alive = false;
+  // Where the pointer rested when the window was made, reported as the
+  // first event.
+  bool pointerStartsInside = false;
+  CPoint pointerAtStart;
+  long pointerAtStartState = 0;
 };
