@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace display_scale {
@@ -76,8 +78,20 @@ std::optional<double> fromXServer() {
 
 double detect() {
   if (const auto scale = fromEnvironment()) return *scale;
-  if (const auto scale = fromXServer()) return *scale;
-  return 1.0;
+  // Asked once per display and process, as toolkits read Xft.dpi at start:
+  // a host (or a test) that asks every new instance for its size then
+  // makes no new connection each time.
+  static std::mutex guard;
+  static std::map<std::string, std::optional<double>> answers;
+  const char* name = std::getenv("DISPLAY");
+  const std::string display = name ? name : "";
+  std::optional<double> scale;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    const auto known = answers.find(display);
+    scale = known != answers.end() ? known->second : (answers[display] = fromXServer());
+  }
+  return scale ? *scale : 1.0;
 }
 
 }  // namespace display_scale

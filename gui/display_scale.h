@@ -27,7 +27,8 @@ std::optional<double> fromXResources(std::string_view resources);
 // sets no Xft.dpi.
 std::optional<double> fromXServer();
 
-// The environment, then the X server's Xft.dpi, then 1.
+// The environment, then the X server's Xft.dpi (read once per display and
+// process), then 1.
 double detect();
 
 }  // namespace display_scale

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "editor/lattice2_editor.h"
 #include "editor/lattice2_layout.h"
 #include "gui/cbitmap.h"
+#include "gui/display_scale.h"
 #include "resources/bitmap_ids.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
@@ -567,63 +569,84 @@ TEST(PicturesForScale2, AreDrawnAtTwiceTheDensityNotPixelDoubled) {
   }
 }
 
-TEST(EditorScale, TheHostsScaleComesFirstThenTheEnvironmentThenTheXServer) {
+// The X server's Xft.dpi as a session sets it (the RESOURCE_MANAGER
+// property of the root window, read when a client connects).
+TEST(EditorScale, TheXServersDensityGivesTheScale) {
   XSession* session = XSession::get();
   if (!session && XSession::unavailable()) GTEST_SKIP() << XSession::failure();
   ASSERT_TRUE(session) << XSession::failure();
   Display* display = session->display();
   const Window root = DefaultRootWindow(display);
   const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
-  auto setServerDpi = [&](const char* text) {
-    if (text) {
+  struct Case {
+    const char* server;
+    std::optional<double> scale;
+  };
+  for (const Case& c : {Case{"Xft.dpi:\t192\n", 2.0}, Case{"Xft.dpi:\t120\n", 1.5},
+                        Case{"Xft.dpi:\t96\n", 1.0}, Case{"Xcursor.size:\t24\n", std::nullopt},
+                        Case{nullptr, std::nullopt}}) {
+    if (c.server) {
       XChangeProperty(display, root, resources, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text),
-                      static_cast<int>(std::strlen(text)));
+                      reinterpret_cast<const unsigned char*>(c.server),
+                      static_cast<int>(std::strlen(c.server)));
     } else {
       XDeleteProperty(display, root, resources);
     }
     XSync(display, False);
-  };
-  const char* savedVarnel = std::getenv("VARNEL_UI_SCALE");
-  const char* savedGdk = std::getenv("GDK_SCALE");
-  const std::string varnelValue = savedVarnel ? savedVarnel : "";
-  const std::string gdkValue = savedGdk ? savedGdk : "";
+    EXPECT_EQ(display_scale::fromXServer(), c.scale) << (c.server ? c.server : "none");
+  }
+}
 
+// Restores an environment variable when it goes.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name(name) {
+    if (const char* value = std::getenv(name)) saved = value;
+  }
+  ~SavedVariable() {
+    if (saved) setenv(name, saved->c_str(), 1);
+    else unsetenv(name);
+  }
+
+ private:
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+TEST(EditorScale, TheHostsScaleComesFirstThenTheEnvironment) {
+  SavedVariable varnel("VARNEL_UI_SCALE"), gdk("GDK_SCALE");
   struct Case {
     double host;
     const char* varnel;
     const char* gdk;
-    const char* server;
     double scale;
     int width, height;
   };
   RecordingController controller;
-  for (const Case& c : {Case{0, nullptr, nullptr, nullptr, 1, 580, 521},
-                        Case{0, nullptr, nullptr, "Xft.dpi:\t96\n", 1, 580, 521},
-                        Case{0, nullptr, nullptr, "Xft.dpi:\t192\n", 2, 1160, 1042},
-                        Case{0, nullptr, nullptr, "Xft.dpi:\t120\n", 1.5, 870, 782},
-                        Case{0, nullptr, "2", "Xft.dpi:\t96\n", 2, 1160, 1042},
-                        Case{0, "1", "2", "Xft.dpi:\t192\n", 1, 580, 521},
-                        Case{2, "1", nullptr, nullptr, 2, 1160, 1042},
-                        Case{1, nullptr, nullptr, "Xft.dpi:\t192\n", 1, 580, 521},
-                        Case{1.5, nullptr, nullptr, nullptr, 1.5, 870, 782},
-                        Case{-1, nullptr, nullptr, "Xft.dpi:\t144\n", 2, 1160, 1042}}) {
+  for (const Case& c : {Case{0, nullptr, "2", 2, 1160, 1042}, Case{0, "1", "2", 1, 580, 521},
+                        Case{0, "1.5", nullptr, 1.5, 870, 782},
+                        Case{2, "1", nullptr, 2, 1160, 1042}, Case{1, nullptr, "2", 1, 580, 521},
+                        Case{1.5, nullptr, nullptr, 1.5, 870, 782},
+                        Case{-1, "2", nullptr, 2, 1160, 1042}}) {
     if (c.varnel) setenv("VARNEL_UI_SCALE", c.varnel, 1);
     else unsetenv("VARNEL_UI_SCALE");
     if (c.gdk) setenv("GDK_SCALE", c.gdk, 1);
     else unsetenv("GDK_SCALE");
-    setServerDpi(c.server);
     Lattice2Editor editor(controller);
     editor.setScale(c.host);
-    EXPECT_EQ(editor.scale(), c.scale) << c.host << " " << (c.server ? c.server : "-");
+    EXPECT_EQ(editor.scale(), c.scale) << c.host << " " << (c.varnel ? c.varnel : "-");
     EXPECT_EQ(editor.width(), c.width);
     EXPECT_EQ(editor.height(), c.height);
   }
-  setServerDpi(nullptr);
-  if (savedVarnel) setenv("VARNEL_UI_SCALE", varnelValue.c_str(), 1);
-  else unsetenv("VARNEL_UI_SCALE");
-  if (savedGdk) setenv("GDK_SCALE", gdkValue.c_str(), 1);
-  else unsetenv("GDK_SCALE");
+  // Nothing said: the X server's density, 1 on this standard one.
+  unsetenv("VARNEL_UI_SCALE");
+  unsetenv("GDK_SCALE");
+  Lattice2Editor editor(controller);
+  EXPECT_EQ(editor.scale(), 1.0);
+  EXPECT_EQ(editor.width(), 580);
+  // A later setScale takes over from what was chosen.
+  editor.setScale(2);
+  EXPECT_EQ(editor.width(), 1160);
 }
 
 // Scale 1.5: the window and its pictures at one and a half times the size,
