@@ -17,6 +17,7 @@ class EditorController {
   virtual ParameterTexts parameterTexts(int index) const = 0;
   // The MIDI controller (0..127) bound to the parameter, or -1 for none.
   virtual int midiController(int /*index*/) const { return -1; }
+
  protected:
   ~EditorController() = default;
 };

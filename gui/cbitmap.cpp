@@ -32,7 +32,8 @@ int devicePixels(int logical, double scale) {
 
 // `picture` (drawn at `from` device pixels per logical pixel) redrawn at
 // `to`, with cairo's good filter: a downscale averages, never skips pixels.
-cairo_surface_t* resampled(cairo_surface_t* picture, int width, int height, double from, double to) {
+cairo_surface_t* resampled(cairo_surface_t* picture, int width, int height, double from,
+                           double to) {
   cairo_surface_t* result = cairo_image_surface_create(
       cairo_image_surface_get_format(picture), devicePixels(width, to), devicePixels(height, to));
   cairo_t* cr = cairo_create(result);

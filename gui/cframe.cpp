@@ -15,8 +15,7 @@ namespace {
 constexpr long kModifierButtons = kRButton | kShift | kControl | kAlt | kApple;
 }
 
-CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor,
-               double scale)
+CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor, double scale)
     : CViewContainer(size), editor(editor), scale(scale > 0 ? scale : 1.0) {
   setFrame(this);
   const int deviceWidth = devicePixels(size.right, this->scale);

@@ -35,8 +35,7 @@ class CFrame : public CViewContainer {
   // `parentWindow` carries the host's X11 Window id; with none (or when the
   // display cannot be reached) the frame works without a window. `size` is
   // logical; the window has ceil(size * scale) device pixels.
-  CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor,
-         double scale = 1.0);
+  CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor, double scale = 1.0);
   ~CFrame() override;
 
   // Handles pending window events, runs the editor's doIdleStuff, then

@@ -39,8 +39,8 @@ void setColour(cairo_t* cr, const CColor& colour) {
 
 CTextBubble::CTextBubble() : CView(CRect()) { mouseableArea = CRect(); }
 
-void CTextBubble::setColours(const CColor& newPlate, const CColor& newBorder,
-                             const CColor& newText, const CColor& newDimText) {
+void CTextBubble::setColours(const CColor& newPlate, const CColor& newBorder, const CColor& newText,
+                             const CColor& newDimText) {
   plate = newPlate;
   border = newBorder;
   text = newText;
@@ -54,7 +54,8 @@ CPoint CTextBubble::measure(const std::vector<std::string>& lines) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   double widest = 0;
-  for (size_t i = 0; i < lines.size(); ++i) widest = std::max(widest, advanceOf(cr, lines[i], i == 0));
+  for (size_t i = 0; i < lines.size(); ++i)
+    widest = std::max(widest, advanceOf(cr, lines[i], i == 0));
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
   return CPoint(static_cast<int>(std::ceil(widest + 2 * kPaddingX)),

@@ -100,9 +100,8 @@ X11Window::X11Window(unsigned long parent, int width, int height) {
   attributes.background_pixmap = None;  // no server-side clearing: we paint every pixel
   attributes.border_pixel = 0;
   attributes.colormap = colormap;
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                          PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                          StructureNotifyMask;
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                          EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
   window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
                          static_cast<unsigned>(height), 0, info.depth, InputOutput, info.visual,
                          CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -173,13 +172,13 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
         break;
       }
       case EnterNotify:
-        events.push_back({WindowEvent::kMouseEntered, CPoint(event.xcrossing.x, event.xcrossing.y),
-                          buttonStateOf(event.xcrossing.state), 0, {}});
+      case LeaveNotify: {
+        const XCrossingEvent& crossing = event.xcrossing;
+        const auto type = event.type == EnterNotify ? WindowEvent::kMouseEntered
+                                                    : WindowEvent::kMouseExited;
+        events.push_back({type, CPoint(crossing.x, crossing.y), buttonStateOf(crossing.state), 0, {}});
         break;
-      case LeaveNotify:
-        events.push_back({WindowEvent::kMouseExited, CPoint(event.xcrossing.x, event.xcrossing.y),
-                          buttonStateOf(event.xcrossing.state), 0, {}});
-        break;
+      }
       case Expose: {
         const XExposeEvent& expose = event.xexpose;
         events.push_back({WindowEvent::kExposed, {}, 0, 0,

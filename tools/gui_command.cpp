@@ -24,7 +24,8 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel gui [--plugin PATH] [--scale 1|1.5|2] [--screenshot FILE.png]
+constexpr const char* kHelp =
+    R"(usage: varnel gui [--plugin PATH] [--scale 1|1.5|2] [--screenshot FILE.png]
 
 Opens the plug-in's editor in a window of its own, through the same calls a
 host makes, and runs it until the window is closed.

@@ -3,7 +3,6 @@
 // and again at twice the density for high-density screens into
 // OUTPUT_DIR/2x.
 #include <cairo.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -36,7 +35,8 @@ bool drawAll(const std::string& folder, double scale) {
   bool ok = save(artwork::drawBackground(panel), folder, kBackground);
   for (int i = 0; i < kKnobStripCount; ++i)
     ok = save(artwork::makeKnobStrip(panel, varnel::layout::kKnobs[i]), folder,
-              kFirstKnobStrip + i) && ok;
+              kFirstKnobStrip + i) &&
+         ok;
   cairo_surface_destroy(panel);
   return save(artwork::drawInformation(scale), folder, kInformation) && ok;
 }

@@ -2,11 +2,12 @@
 // LV2 or CLAP adapter would drive it: no effect, no plug-in format, only
 // Lattice2Editor in a real X server with XTest input.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
-#include <gtest/gtest.h>
+#include "editor/editor_controller.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 #include "editor/lattice2_layout.h"
 #include "gui/cbitmap.h"
@@ -382,8 +382,8 @@ TEST_F(ValueReadout, FollowsADragWithTheHostsTextsAndGoesWhenItEndsAwayFromTheKn
   EXPECT_TRUE(editor->readoutRect().isEmpty());
   // Nothing of it is left on the screen.
   EXPECT_TRUE(idleUntil([&] {
-    return varnel::test::differencesFrom(display, host->id(), Picture(bitmaps::kBackground), true) ==
-               0 &&
+    return varnel::test::differencesFrom(display, host->id(), Picture(bitmaps::kBackground),
+                                         true) == 0 &&
            allKnobsShow(controller.values);
   }));
   EXPECT_FALSE(controller.textsAskedElsewhere.load());
@@ -438,7 +438,8 @@ TEST_F(ValueReadout, EveryKnobsReadoutStaysInTheWindowAndCoversNoKnob) {
     controller.controllers[knob] = 127;  // the tallest readout: three lines
     pointAt(centre(knob));
     ASSERT_TRUE(idleUntil([&] {
-      return !editor->readoutLines().empty() && editor->readoutLines()[0] == "Knob " + std::to_string(knob);
+      return !editor->readoutLines().empty() &&
+             editor->readoutLines()[0] == "Knob " + std::to_string(knob);
     })) << knob;
     const CRect shown = editor->readoutRect();
     EXPECT_EQ(shown.intersection(CRect(0, 0, kWidth, kHeight)), shown) << knob;
@@ -496,7 +497,8 @@ TEST_F(EditorAtScale2, ADragMovesTheKnobByItsLengthInLogicalPixels) {
   user->release(1);
   ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kEnd) == 1; }));
   EXPECT_NEAR(controller.values[kKnob], start - 40.0f / 200.0f, 1e-4f);
-  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(controller.values[kKnob]); }));
+  EXPECT_TRUE(
+      idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(controller.values[kKnob]); }));
 }
 
 TEST_F(EditorAtScale2, TheLearnOutlineIsTwoDevicePixelsAroundTheKnob) {
@@ -506,7 +508,8 @@ TEST_F(EditorAtScale2, TheLearnOutlineIsTwoDevicePixelsAroundTheKnob) {
   // Only the outermost two rings: the knob inside is untouched.
   EXPECT_EQ(drawnFrame(3), expectedFrame(controller.values[3]));
   editor->highlightControl(3, false);
-  EXPECT_TRUE(idleUntil([&] { return varnel::test::outlinedKnobs(display, host->id(), 2).empty(); }));
+  EXPECT_TRUE(
+      idleUntil([&] { return varnel::test::outlinedKnobs(display, host->id(), 2).empty(); }));
 }
 
 TEST_F(EditorAtScale2, TheInformationButtonAnswersOverItsWholeScaledRectangle) {
@@ -555,9 +558,9 @@ TEST(PicturesForScale2, AreDrawnAtTwiceTheDensityNotPixelDoubled) {
     for (int y = 0; y < single.height(); ++y) {
       for (int x = 0; x < single.width(); ++x) {
         const varnel::test::Rgb corner = twice.at(2 * x, 2 * y);
-        mixedBlocks += !(twice.at(2 * x + 1, 2 * y) == corner &&
-                         twice.at(2 * x, 2 * y + 1) == corner &&
-                         twice.at(2 * x + 1, 2 * y + 1) == corner);
+        mixedBlocks +=
+            !(twice.at(2 * x + 1, 2 * y) == corner && twice.at(2 * x, 2 * y + 1) == corner &&
+              twice.at(2 * x + 1, 2 * y + 1) == corner);
         for (int dy = 0; dy < 2; ++dy)
           for (int dx = 0; dx < 2; ++dx)
             differentFromDoubled += !(twice.at(2 * x + dx, 2 * y + dy) == single.at(x, y));
@@ -582,9 +585,9 @@ TEST(EditorScale, TheXServersDensityGivesTheScale) {
     const char* server;
     std::optional<double> scale;
   };
-  for (const Case& c : {Case{"Xft.dpi:\t192\n", 2.0}, Case{"Xft.dpi:\t120\n", 1.5},
-                        Case{"Xft.dpi:\t96\n", 1.0}, Case{"Xcursor.size:\t24\n", std::nullopt},
-                        Case{nullptr, std::nullopt}}) {
+  for (const Case& c :
+       {Case{"Xft.dpi:\t192\n", 2.0}, Case{"Xft.dpi:\t120\n", 1.5}, Case{"Xft.dpi:\t96\n", 1.0},
+        Case{"Xcursor.size:\t24\n", std::nullopt}, Case{nullptr, std::nullopt}}) {
     if (c.server) {
       XChangeProperty(display, root, resources, XA_STRING, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(c.server),
@@ -604,8 +607,10 @@ class SavedVariable {
     if (const char* value = std::getenv(name)) saved = value;
   }
   ~SavedVariable() {
-    if (saved) setenv(name, saved->c_str(), 1);
-    else unsetenv(name);
+    if (saved)
+      setenv(name, saved->c_str(), 1);
+    else
+      unsetenv(name);
   }
 
  private:
@@ -623,15 +628,19 @@ TEST(EditorScale, TheHostsScaleComesFirstThenTheEnvironment) {
     int width, height;
   };
   RecordingController controller;
-  for (const Case& c : {Case{0, nullptr, "2", 2, 1160, 1042}, Case{0, "1", "2", 1, 580, 521},
-                        Case{0, "1.5", nullptr, 1.5, 870, 782},
-                        Case{2, "1", nullptr, 2, 1160, 1042}, Case{1, nullptr, "2", 1, 580, 521},
-                        Case{1.5, nullptr, nullptr, 1.5, 870, 782},
-                        Case{-1, "2", nullptr, 2, 1160, 1042}}) {
-    if (c.varnel) setenv("VARNEL_UI_SCALE", c.varnel, 1);
-    else unsetenv("VARNEL_UI_SCALE");
-    if (c.gdk) setenv("GDK_SCALE", c.gdk, 1);
-    else unsetenv("GDK_SCALE");
+  for (const Case& c :
+       {Case{0, nullptr, "2", 2, 1160, 1042}, Case{0, "1", "2", 1, 580, 521},
+        Case{0, "1.5", nullptr, 1.5, 870, 782}, Case{2, "1", nullptr, 2, 1160, 1042},
+        Case{1, nullptr, "2", 1, 580, 521}, Case{1.5, nullptr, nullptr, 1.5, 870, 782},
+        Case{-1, "2", nullptr, 2, 1160, 1042}}) {
+    if (c.varnel)
+      setenv("VARNEL_UI_SCALE", c.varnel, 1);
+    else
+      unsetenv("VARNEL_UI_SCALE");
+    if (c.gdk)
+      setenv("GDK_SCALE", c.gdk, 1);
+    else
+      unsetenv("GDK_SCALE");
     Lattice2Editor editor(controller);
     editor.setScale(c.host);
     EXPECT_EQ(editor.scale(), c.scale) << c.host << " " << (c.varnel ? c.varnel : "-");

@@ -2,11 +2,10 @@
 // opened through the host loader in a window the test owns, moved with
 // XTest input, checked by the host calls it makes and the pixels it shows.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -79,8 +78,10 @@ TEST(EditorBeforeOpening, ReportsItsSizeAtTheScreensScale) {
   };
   for (const Case& c : {Case{nullptr, 580, 521}, Case{"1", 580, 521}, Case{"2", 1160, 1042},
                         Case{"1.5", 870, 782}}) {
-    if (c.scale) setenv("VARNEL_UI_SCALE", c.scale, 1);
-    else unsetenv("VARNEL_UI_SCALE");
+    if (c.scale)
+      setenv("VARNEL_UI_SCALE", c.scale, 1);
+    else
+      unsetenv("VARNEL_UI_SCALE");
     auto plugin = loadPlugin();
     ASSERT_TRUE(plugin);
     EXPECT_TRUE(plugin->effect()->flags & effFlagsHasEditor);
@@ -91,8 +92,10 @@ TEST(EditorBeforeOpening, ReportsItsSizeAtTheScreensScale) {
     EXPECT_EQ(rect.bottom, c.height) << (c.scale ? c.scale : "unset");
     EXPECT_EQ(rect.right, c.width) << (c.scale ? c.scale : "unset");
   }
-  if (saved) setenv("VARNEL_UI_SCALE", savedValue.c_str(), 1);
-  else unsetenv("VARNEL_UI_SCALE");
+  if (saved)
+    setenv("VARNEL_UI_SCALE", savedValue.c_str(), 1);
+  else
+    unsetenv("VARNEL_UI_SCALE");
 }
 
 class EditorWindow : public ::testing::Test {
@@ -530,8 +533,8 @@ TEST_F(EditorWindow, ARestingPointerShowsAReadoutThatFollowsAutomationAndLeavesN
   EXPECT_TRUE(gestureCalls().empty());
 
   user->moveTo(kWidth - 1, 0);
-  EXPECT_TRUE(idleUntil(
-      [&] { return differencesFrom(background, true) == 0 && allKnobsShowTheEffect(); }));
+  EXPECT_TRUE(
+      idleUntil([&] { return differencesFrom(background, true) == 0 && allKnobsShowTheEffect(); }));
 }
 
 }  // namespace

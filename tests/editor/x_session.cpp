@@ -58,8 +58,8 @@ bool XSession::start() {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return false;
     const std::string fd = std::to_string(pipeEnds[1]);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                          "-nolisten", "tcp", nullptr};
+    const char* argv[] = {xvfb.c_str(),   "-displayfd", fd.c_str(), "-screen", "0",
+                          "1600x1200x24", "-nolisten",  "tcp",      nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);

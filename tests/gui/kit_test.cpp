@@ -16,8 +16,8 @@
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
 #include "gui/ccontrol_listener.h"
-#include "gui/cframe.h"
 #include "gui/cdraw_context.h"
+#include "gui/cframe.h"
 #include "gui/csplash_screen.h"
 #include "gui/ctext_bubble.h"
 #include "gui/display_scale.h"
@@ -278,12 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BitmapCase{"APngCutShort", &testLoader, 5, 0, 0},
                       BitmapCase{"NoLoaderRegistered", nullptr, 3, 0, 0},
                       BitmapCase{"ForScale2AsDrawn", &testLoader, 6, 10, 5, 2.0, 20, 10},
-                      BitmapCase{"ForScale2ResampledFromScale1", &testLoader, 3, 7, 5, 2.0, 14,
-                                 10},
-                      BitmapCase{"ForScale1_5ResampledFromScale2", &testLoader, 6, 10, 5, 1.5,
-                                 15, 8},
-                      BitmapCase{"ForScale1ResampledFromScale2", &testLoader, 6, 10, 5, 1.0, 10,
-                                 5},
+                      BitmapCase{"ForScale2ResampledFromScale1", &testLoader, 3, 7, 5, 2.0, 14, 10},
+                      BitmapCase{"ForScale1_5ResampledFromScale2", &testLoader, 6, 10, 5, 1.5, 15,
+                                 8},
+                      BitmapCase{"ForScale1ResampledFromScale2", &testLoader, 6, 10, 5, 1.0, 10, 5},
                       BitmapCase{"AtNoScale", &testLoader, 3, 0, 0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -356,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"OneAndAHalf", "1.5", 1.5}, ScaleCase{"Spaces", " 2 ", 2.0},
                       ScaleCase{"JustAbove1", "1.2", 1.0}, ScaleCase{"OneAndAQuarter", "1.25", 1.5},
                       ScaleCase{"Three", "3", 2.0}, ScaleCase{"Small", "0.5", 1.0},
-                      ScaleCase{"Zero", "0", std::nullopt}, ScaleCase{"Negative", "-2", std::nullopt},
+                      ScaleCase{"Zero", "0", std::nullopt},
+                      ScaleCase{"Negative", "-2", std::nullopt},
                       ScaleCase{"Empty", "", std::nullopt}, ScaleCase{"Word", "big", std::nullopt},
                       ScaleCase{"Trailing", "2x", std::nullopt},
                       ScaleCase{"NotANumber", "nan", std::nullopt}),
@@ -378,17 +377,15 @@ TEST_P(XftDpi, GivesTheScaleOfItsDensity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, XftDpi,
-    ::testing::Values(DpiCase{"Standard", "Xft.dpi:\t96\n", 1.0},
-                      DpiCase{"JustBelow1_5", "Xft.dpi:\t119\n", 1.0},
-                      DpiCase{"At1_5", "Xft.dpi:\t120\n", 1.5},
-                      DpiCase{"JustBelow2", "Xft.dpi: 143.9\n", 1.5},
-                      DpiCase{"At2", "Xft.dpi:\t144\n", 2.0},
-                      DpiCase{"Double", "Xcursor.size:\t48\nXft.dpi:\t192\nXft.hinting:\t1", 2.0},
-                      DpiCase{"WithoutNewline", "Xft.dpi:\t192", 2.0},
-                      DpiCase{"None", "Xcursor.size:\t24\n", std::nullopt},
-                      DpiCase{"OtherDpi", "Xft.dpix:\t192\n", std::nullopt},
-                      DpiCase{"Garbage", "Xft.dpi:\tlots\n", std::nullopt},
-                      DpiCase{"Empty", "", std::nullopt}),
+    ::testing::Values(
+        DpiCase{"Standard", "Xft.dpi:\t96\n", 1.0}, DpiCase{"JustBelow1_5", "Xft.dpi:\t119\n", 1.0},
+        DpiCase{"At1_5", "Xft.dpi:\t120\n", 1.5}, DpiCase{"JustBelow2", "Xft.dpi: 143.9\n", 1.5},
+        DpiCase{"At2", "Xft.dpi:\t144\n", 2.0},
+        DpiCase{"Double", "Xcursor.size:\t48\nXft.dpi:\t192\nXft.hinting:\t1", 2.0},
+        DpiCase{"WithoutNewline", "Xft.dpi:\t192", 2.0},
+        DpiCase{"None", "Xcursor.size:\t24\n", std::nullopt},
+        DpiCase{"OtherDpi", "Xft.dpix:\t192\n", std::nullopt},
+        DpiCase{"Garbage", "Xft.dpi:\tlots\n", std::nullopt}, DpiCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Restores an environment variable when it goes.
@@ -398,8 +395,10 @@ class SavedVariable {
     if (const char* value = getenv(name)) saved = value;
   }
   ~SavedVariable() {
-    if (saved) setenv(name, saved->c_str(), 1);
-    else unsetenv(name);
+    if (saved)
+      setenv(name, saved->c_str(), 1);
+    else
+      unsetenv(name);
   }
 
  private:
@@ -417,10 +416,14 @@ TEST(ScaleFromTheEnvironment, VarnelsOwnVariableComesBeforeGdkScale) {
   for (const Case& c : {Case{nullptr, nullptr, std::nullopt}, Case{"2", nullptr, 2.0},
                         Case{nullptr, "2", 2.0}, Case{"1", "2", 1.0}, Case{"1.5", "1", 1.5},
                         Case{"huge", "2", 2.0}, Case{"", nullptr, std::nullopt}}) {
-    if (c.varnel) setenv("VARNEL_UI_SCALE", c.varnel, 1);
-    else unsetenv("VARNEL_UI_SCALE");
-    if (c.gdk) setenv("GDK_SCALE", c.gdk, 1);
-    else unsetenv("GDK_SCALE");
+    if (c.varnel)
+      setenv("VARNEL_UI_SCALE", c.varnel, 1);
+    else
+      unsetenv("VARNEL_UI_SCALE");
+    if (c.gdk)
+      setenv("GDK_SCALE", c.gdk, 1);
+    else
+      unsetenv("GDK_SCALE");
     EXPECT_EQ(display_scale::fromEnvironment(), c.scale)
         << (c.varnel ? c.varnel : "-") << " " << (c.gdk ? c.gdk : "-");
   }
