@@ -2,12 +2,13 @@
 // LV2 or CLAP adapter would drive it: no effect, no plug-in format, only
 // Lattice2Editor in a real X server with XTest input.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
-#include "editor/editor_controller.h"
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 #include "editor/lattice2_layout.h"
 #include "gui/cbitmap.h"

@@ -2,10 +2,13 @@
 // opened through the host loader in a window the test owns, moved with
 // XTest input, checked by the host calls it makes and the pixels it shows.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dirent.h>
-#include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <atomic>
