@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   mkdir((folder + "/2x").c_str(), 0755);  // may exist already
-  const bool ok = drawAll(folder, 1.0) & drawAll(folder + "/2x", 2.0);
-  return ok ? 0 : 1;
+  // Both sets, even when the first fails.
+  const bool single = drawAll(folder, 1.0);
+  const bool twice = drawAll(folder + "/2x", 2.0);
+  return single && twice ? 0 : 1;
 }
