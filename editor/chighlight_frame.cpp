@@ -4,8 +4,8 @@
 #include "gui/cdraw_context.h"
 
 CHighlightFrame::CHighlightFrame(const CRect& size, void* parentWindow,
-                                 VSTGUIEditorInterface* editor)
-    : CFrame(size, parentWindow, editor) {}
+                                 VSTGUIEditorInterface* editor, double scale)
+    : CFrame(size, parentWindow, editor, scale) {}
 
 CHighlightFrame::~CHighlightFrame() {
   highlightedView = nullptr;

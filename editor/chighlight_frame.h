@@ -22,7 +22,8 @@ class CMultiTagView {
 
 class CHighlightFrame : public CFrame {
  public:
-  CHighlightFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor);
+  CHighlightFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor,
+                  double scale = 1.0);
   ~CHighlightFrame() override;
 
   void drawRect(CDrawContext* context, const CRect& updateRect) override;

@@ -15,6 +15,9 @@ class EditorController {
   virtual void endGesture(int index) = 0;
   virtual void toggleLearn(int index) = 0;                       // Control+Shift+click on a knob
   virtual ParameterTexts parameterTexts(int index) const = 0;
+  // The MIDI controller (0..127) bound to the parameter, or -1 for none.
+  virtual int midiController(int /*index*/) const { return -1; }
+
  protected:
   ~EditorController() = default;
 };

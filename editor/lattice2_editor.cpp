@@ -1,9 +1,13 @@
 #include "editor/lattice2_editor.h"
 
+#include <algorithm>
+
 #include "editor/chighlight_frame.h"
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
 #include "gui/csplash_screen.h"
+#include "gui/ctext_bubble.h"
+#include "gui/display_scale.h"
 #include "resources/bitmap_ids.h"
 #include "resources/embedded_bitmaps.h"
 
@@ -14,22 +18,47 @@ namespace {
 
 bool isParameter(long tag) { return tag >= 0 && tag < varnel::layout::kKnobCount; }
 
+// Gap between a knob and its readout.
+constexpr int kReadoutGap = 3;
+// Closest the readout comes to the window's edge.
+constexpr int kReadoutMargin = 2;
+
+std::string trimmed(const char* text) {
+  std::string result(text);
+  const auto first = result.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return result.substr(first, result.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
 Lattice2Editor::Lattice2Editor(EditorController& controller) : controller(controller) {
   // The kit has no pictures of its own; Varnel's are compiled into the library.
   CBitmap::setLoader(&embeddedBitmapPng);
-  background = new CBitmap(varnel::bitmaps::kBackground);
   for (std::atomic<float>& value : parameterValues) value.store(0.0f);
 }
 
-Lattice2Editor::~Lattice2Editor() {
-  close();
-  background->forget();
+Lattice2Editor::~Lattice2Editor() { close(); }
+
+void Lattice2Editor::setScale(double hostScale) {
+  requestedScale = hostScale;
+  resolvedScale = 0;
 }
 
-int Lattice2Editor::width() const { return background->getWidth(); }
-int Lattice2Editor::height() const { return background->getHeight(); }
+double Lattice2Editor::scale() const {
+  if (resolvedScale == 0) {
+    const auto fromHost = display_scale::supported(requestedScale);
+    resolvedScale = fromHost ? *fromHost : display_scale::detect();
+  }
+  return resolvedScale;
+}
+
+int Lattice2Editor::width() const {
+  return CFrame::devicePixels(varnel::bitmaps::kWindowWidth, scale());
+}
+int Lattice2Editor::height() const {
+  return CFrame::devicePixels(varnel::bitmaps::kWindowHeight, scale());
+}
 
 unsigned long Lattice2Editor::nativeWindow() const {
   return opened.load() && frame ? frame->nativeWindow() : 0;
@@ -49,21 +78,31 @@ bool Lattice2Editor::open(void* parentWindow) {
   changedParameters.store(0);
   outlineRequest.store(kNoOutlineRequest);
 
-  CBitmap* information = new CBitmap(kInformation);
-  const CRect window(0, 0, width(), height());
-  frame = new CHighlightFrame(window, parentWindow, this);
+  // Logical pixels throughout; the frame maps them to the screen's.
+  const double windowScale = scale();
+  const CRect window(0, 0, varnel::bitmaps::kWindowWidth, varnel::bitmaps::kWindowHeight);
+  frame = new CHighlightFrame(window, parentWindow, this, windowScale);
+  CBitmap* background = new CBitmap(varnel::bitmaps::kBackground, windowScale);
   frame->setBackground(background);
+  background->forget();
 
   for (int i = 0; i < kKnobCount; ++i) {
     const CRect size(kKnobs[i].left, kKnobs[i].top, kKnobs[i].left + kKnobWidth,
                      kKnobs[i].top + kKnobHeight);
-    CBitmap* strip = new CBitmap(kFirstKnobStrip + i);
+    CBitmap* strip = new CBitmap(kFirstKnobStrip + i, windowScale);
     controls[i] = new CAnimKnob(size, this, i, kKnobFrames, kKnobFrameHeight, strip, CPoint(0, 0));
     controls[i]->setValue(controller.parameterValue(i));
     frame->addControl(controls[i]);
     strip->forget();
   }
 
+  // Over the knobs, under the information picture.
+  readout = new CTextBubble();
+  readout->setColours(CColor{24, 27, 31, 235}, CColor{237, 163, 61, 255},
+                      CColor{232, 227, 217, 255}, CColor{237, 163, 61, 255});
+  frame->addView(readout);
+
+  CBitmap* information = new CBitmap(kInformation, windowScale);
   const CRect clickArea(kInformationLeft, kInformationTop, kInformationRight, kInformationBottom);
   frame->addView(
       new CSplashScreen(clickArea, this, kInformationTag, information, window, CPoint(0, 0)));
@@ -79,6 +118,8 @@ void Lattice2Editor::close() {
   // here, or the host's automation would stay in touch mode.
   endGestureInProgress();
   opened.store(false);
+  readout = nullptr;  // one of the frame's views
+  readoutKnob = kNoGesture;
   frame->forget();
   frame = nullptr;
 }
@@ -100,7 +141,58 @@ void Lattice2Editor::highlightControl(int index, bool on) {
 }
 
 void Lattice2Editor::doIdleStuff() {
-  if (opened.load()) applyHandedOverState();
+  if (!opened.load()) return;
+  applyHandedOverState();
+  updateReadout();
+}
+
+const std::vector<std::string>& Lattice2Editor::readoutLines() const {
+  static const std::vector<std::string> none;
+  return readout ? readout->getLines() : none;
+}
+
+CRect Lattice2Editor::readoutRect() const { return readout ? readout->getViewSize() : CRect(); }
+
+std::vector<std::string> Lattice2Editor::readoutFor(int index) const {
+  const ParameterTexts texts = controller.parameterTexts(index);
+  std::string value = trimmed(texts.display);
+  const std::string unit = trimmed(texts.label);
+  if (!unit.empty()) value += " " + unit;
+  std::vector<std::string> lines{trimmed(texts.name), value};
+  const int midiController = controller.midiController(index);
+  if (frame->getHighlightedView() == controls[index])
+    lines.push_back("Waiting for a controller");
+  else if (midiController >= 0)
+    lines.push_back("CC " + std::to_string(midiController));
+  return lines;
+}
+
+void Lattice2Editor::updateReadout() {
+  int knob = gestureInProgress;
+  if (knob == kNoGesture) {
+    const CView* underMouse = frame->getViewUnderMouse();
+    for (int i = 0; i < kKnobCount; ++i)
+      if (underMouse == controls[i]) knob = i;
+  }
+  if (knob == kNoGesture) {
+    readout->hide();
+    readoutKnob = kNoGesture;
+    return;
+  }
+  const std::vector<std::string> lines = readoutFor(knob);
+  if (knob == readoutKnob && lines == readout->getLines()) return;
+  readoutKnob = knob;
+  // Below the knob, in the space its caption uses; above it where the
+  // window ends. Never over the knob itself.
+  using namespace varnel::layout;
+  const CPoint extent = CTextBubble::measure(lines);
+  const int centre = kKnobs[knob].left + kKnobWidth / 2;
+  const int left = std::clamp(centre - extent.x / 2, kReadoutMargin,
+                              varnel::bitmaps::kWindowWidth - kReadoutMargin - extent.x);
+  int top = kKnobs[knob].top + kKnobHeight + kReadoutGap;
+  if (top + extent.y > varnel::bitmaps::kWindowHeight - kReadoutMargin)
+    top = kKnobs[knob].top - kReadoutGap - extent.y;
+  readout->show(lines, CPoint(left, top));
 }
 
 void Lattice2Editor::applyHandedOverState() {

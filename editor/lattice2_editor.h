@@ -15,10 +15,24 @@
 // plus a bit mask of changed parameters, and the latest outline request.
 // idle applies them on the user-interface thread, so no other thread ever
 // touches a view, draws, allocates or locks.
+//
+// Value readout. While a knob is dragged or wheeled, and while the pointer
+// rests on a knob, a small label below that knob (above it where there is
+// no room) shows the parameter's name and value with its unit, as a host
+// shows them, and its MIDI controller or a pending learn. It follows every
+// change of the value, whatever made it, and goes when the gesture has
+// ended and the pointer has left the knob.
+//
+// Scale. On a high-density screen the whole window is drawn with 1.5 or 2
+// device pixels per logical pixel, from pictures drawn for that density:
+// the host may set the scale before open; otherwise it comes from the
+// environment or the X server (see display_scale.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/editor_controller.h"
 #include "editor/lattice2_layout.h"
@@ -28,6 +42,7 @@
 class CAnimKnob;
 class CBitmap;
 class CHighlightFrame;
+class CTextBubble;
 
 class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
  public:
@@ -50,7 +65,15 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   void idle();
 
   bool isOpen() const { return opened.load(); }
-  // The window's size, that of the background panel.
+  // The scale the host asks for (device pixels per logical pixel; rounded
+  // to 1, 1.5 or 2), used from the next open. Zero or less: chosen
+  // automatically, from VARNEL_UI_SCALE, GDK_SCALE, then the X server's
+  // Xft.dpi (1 on a standard 96 dpi screen).
+  void setScale(double hostScale);
+  // The scale the next open uses (or the open window uses).
+  double scale() const;
+  // The window's size in device pixels: that of the background panel
+  // (580 x 521) times the scale, rounded up.
   int width() const;
   int height() const;
   // The X11 id of the editor's own window while it is open and alive, else 0.
@@ -61,6 +84,11 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   void parameterChanged(int index, float normalized);
   // Outlines the knob of `index`; off removes the outline whatever the index.
   void highlightControl(int index, bool on);
+
+  // The lines of the value readout as shown now; empty while it is hidden.
+  const std::vector<std::string>& readoutLines() const;
+  // Where the readout is, in logical pixels (empty while it is hidden).
+  CRect readoutRect() const;
 
  private:
   static constexpr int kKnobCount = varnel::layout::kKnobCount;
@@ -78,11 +106,19 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
 
   void applyHandedOverState();
   void endGestureInProgress();
+  // Shows the readout of the knob being turned, else of the knob under the
+  // pointer, else none.
+  void updateReadout();
+  std::vector<std::string> readoutFor(int index) const;
 
   EditorController& controller;
-  CBitmap* background;
+  // Host's scale (0: automatic) and the one it resolved to (0: not yet).
+  double requestedScale = 0;
+  mutable double resolvedScale = 0;
   CHighlightFrame* frame = nullptr;
   CAnimKnob* controls[kKnobCount] = {};
+  CTextBubble* readout = nullptr;
+  int readoutKnob = kNoGesture;  // the knob the readout shows
   std::atomic<bool> opened{false};
   // The parameter whose gesture began and has not ended yet, or kNoGesture.
   int gestureInProgress = kNoGesture;

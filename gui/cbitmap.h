@@ -3,6 +3,11 @@
 // gives the PNG bytes of an identifier. A missing or unreadable bitmap, or
 // one asked for before any loader is registered, loads as an empty one
 // (size 0 x 0) that draws nothing.
+//
+// Sizes are in logical (window) pixels. A bitmap made for a high-density
+// screen holds `scale` device pixels per logical pixel: the loader may
+// offer a picture drawn for that density; any other picture is resampled
+// once while loading, so drawing never stretches pixels.
 #pragma once
 
 #include <span>
@@ -13,9 +18,16 @@
 typedef struct _cairo_surface cairo_surface_t;
 class CDrawContext;
 
-// The PNG bytes of bitmap `resourceId`, or an empty span when there is no
-// such bitmap. The bytes must stay valid for as long as the program runs.
-using CBitmapLoader = std::span<const unsigned char> (*)(long resourceId);
+// PNG bytes and the density they were drawn for (device pixels per logical
+// pixel). Empty bytes: no such bitmap.
+struct CBitmapSource {
+  std::span<const unsigned char> png;
+  double pixelScale = 1.0;
+};
+
+// The best picture of `resourceId` for a screen of `scale` device pixels per
+// logical pixel. The bytes must stay valid for as long as the program runs.
+using CBitmapLoader = CBitmapSource (*)(long resourceId, double scale);
 
 class CBitmap : public CBaseObject {
  public:
@@ -24,12 +36,17 @@ class CBitmap : public CBaseObject {
   // window opens.
   static void setLoader(CBitmapLoader loader);
 
-  explicit CBitmap(long resourceId);
+  explicit CBitmap(long resourceId, double scale = 1.0);
   ~CBitmap() override;
 
+  // Logical size.
   int getWidth() const { return width; }
   int getHeight() const { return height; }
   bool isLoaded() const { return surface != nullptr; }
+  // Device pixels per logical pixel of the loaded picture.
+  double getScale() const { return scale; }
+  // The pixels as drawn (device pixels; null when not loaded).
+  cairo_surface_t* getSurface() const { return surface; }
 
   // Copies the bitmap's pixels starting at `offset` into `destination`,
   // opaque, clipped to the destination rectangle.
@@ -37,6 +54,7 @@ class CBitmap : public CBaseObject {
 
  private:
   cairo_surface_t* surface = nullptr;
+  double scale = 1.0;
   int width = 0;
   int height = 0;
 };

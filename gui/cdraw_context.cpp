@@ -2,7 +2,10 @@
 
 #include <cairo.h>
 
-CDrawContext::CDrawContext(cairo_t* cr, const CRect& bounds) : cr(cr), bounds(bounds), clip(bounds) {
+#include <cmath>
+
+CDrawContext::CDrawContext(cairo_t* cr, const CRect& bounds, double scale)
+    : cr(cr), bounds(bounds), clip(bounds), scale(scale) {
   cairo_save(cr);
 }
 
@@ -28,6 +31,12 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle /*style*/) {
 void CDrawContext::setClipRect(const CRect& rect) {
   clip = rect.intersection(bounds);
   cairo_reset_clip(cr);
-  cairo_rectangle(cr, clip.left, clip.top, clip.width(), clip.height());
+  // On device pixel edges, so a clip at a fractional scale does not blend
+  // its border pixels with what was there before.
+  const double left = snap(clip.left);
+  const double top = snap(clip.top);
+  cairo_rectangle(cr, left, top, snap(clip.right) - left, snap(clip.bottom) - top);
   cairo_clip(cr);
 }
+
+double CDrawContext::snap(double logical) const { return std::round(logical * scale) / scale; }

@@ -1,5 +1,10 @@
 // Drawing surface handed to views while they paint: a cairo context plus the
 // kit's pen state (line width and frame colour) and the clip rectangle.
+//
+// Views draw in window (logical) pixels. On a high-density screen the
+// surface has `scale` device pixels per logical pixel (its cairo device
+// scale does the mapping); edges that must stay crisp at scales like 1.5
+// are snapped to whole device pixels with snap().
 #pragma once
 
 #include "gui/kit_types.h"
@@ -8,8 +13,9 @@ typedef struct _cairo cairo_t;
 
 class CDrawContext {
  public:
-  // Draws through `cr`, which the caller keeps; `bounds` is the whole surface.
-  CDrawContext(cairo_t* cr, const CRect& bounds);
+  // Draws through `cr`, which the caller keeps; `bounds` is the whole
+  // surface in logical pixels, `scale` its device pixels per logical pixel.
+  CDrawContext(cairo_t* cr, const CRect& bounds, double scale = 1.0);
   ~CDrawContext();
   CDrawContext(const CDrawContext&) = delete;
   CDrawContext& operator=(const CDrawContext&) = delete;
@@ -28,11 +34,16 @@ class CDrawContext {
   CRect getClipRect() const { return clip; }
 
   cairo_t* getCairo() const { return cr; }
+  double getScale() const { return scale; }
+  // The logical coordinate nearest to `logical` that falls on a device
+  // pixel edge: `logical` itself at whole-number scales.
+  double snap(double logical) const;
 
  private:
   cairo_t* cr;
   CRect bounds;
   CRect clip;
+  double scale;
   int lineWidth = 1;
   CColor frameColor{0, 0, 0, 255};
 };

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "gui/ccontrol.h"
@@ -14,15 +15,52 @@ namespace {
 constexpr long kModifierButtons = kRButton | kShift | kControl | kAlt | kApple;
 }
 
-CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor)
-    : CViewContainer(size), editor(editor) {
+CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor, double scale)
+    : CViewContainer(size), editor(editor), scale(scale > 0 ? scale : 1.0) {
   setFrame(this);
-  offscreen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.right, size.bottom);
+  const int deviceWidth = devicePixels(size.right, this->scale);
+  const int deviceHeight = devicePixels(size.bottom, this->scale);
+  offscreen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, deviceWidth, deviceHeight);
+  cairo_surface_set_device_scale(offscreen, this->scale, this->scale);
   if (parentWindow) {
-    window = std::make_unique<X11Window>(reinterpret_cast<uintptr_t>(parentWindow), size.right,
-                                         size.bottom);
+    window = std::make_unique<X11Window>(reinterpret_cast<uintptr_t>(parentWindow), deviceWidth,
+                                         deviceHeight);
   }
   setDirty();
+}
+
+int CFrame::devicePixels(int logical, double scale) {
+  return static_cast<int>(std::ceil(logical * scale - 1e-9));
+}
+
+CPoint CFrame::toLogical(CPoint device) const {
+  return CPoint(static_cast<int>(std::floor(device.x / scale)),
+                static_cast<int>(std::floor(device.y / scale)));
+}
+
+CRect CFrame::toLogical(const CRect& device) const {
+  return CRect(static_cast<int>(std::floor(device.left / scale)),
+               static_cast<int>(std::floor(device.top / scale)),
+               static_cast<int>(std::ceil(device.right / scale)),
+               static_cast<int>(std::ceil(device.bottom / scale)));
+}
+
+CRect CFrame::toDevice(const CRect& logical) const {
+  const CRect device(static_cast<int>(std::floor(logical.left * scale)),
+                     static_cast<int>(std::floor(logical.top * scale)),
+                     static_cast<int>(std::ceil(logical.right * scale)),
+                     static_cast<int>(std::ceil(logical.bottom * scale)));
+  return device.intersection(CRect(0, 0, cairo_image_surface_get_width(offscreen),
+                                   cairo_image_surface_get_height(offscreen)));
+}
+
+void CFrame::invalidRect(const CRect& area) {
+  areaToRepaint = areaToRepaint.united(area.intersection(size));
+}
+
+CView* CFrame::getViewUnderMouse() const {
+  if (!mouseInside) return nullptr;
+  return modalView ? modalView : getViewAt(mousePosition);
 }
 
 CFrame::~CFrame() {
@@ -39,7 +77,7 @@ void CFrame::idle() {
   if (editor) editor->doIdleStuff();
   if (!isWindowAlive()) return;
   repaintDirtyViews();
-  window->present(offscreen, areaToShow);
+  window->present(offscreen, toDevice(areaToShow));
   areaToShow = CRect();
 }
 
@@ -48,12 +86,21 @@ void CFrame::handleWindowEvents() {
   pendingEvents.clear();
   window->pollEvents(pendingEvents);
   for (const WindowEvent& event : pendingEvents) {
+    const CPoint where = toLogical(event.where);
+    if (event.type != WindowEvent::kExposed) {
+      mouseInside = event.type != WindowEvent::kMouseExited;
+      mousePosition = where;
+    }
     switch (event.type) {
-      case WindowEvent::kMouseDown: onMouseDown(event.where, event.buttons); break;
-      case WindowEvent::kMouseMoved: onMouseMoved(event.where, event.buttons); break;
-      case WindowEvent::kMouseUp: onMouseUp(event.where, event.buttons); break;
-      case WindowEvent::kWheel: onWheel(event.where, event.distance, event.buttons); break;
-      case WindowEvent::kExposed: areaToShow = areaToShow.united(event.area); break;
+      case WindowEvent::kMouseDown: onMouseDown(where, event.buttons); break;
+      case WindowEvent::kMouseMoved: onMouseMoved(where, event.buttons); break;
+      case WindowEvent::kMouseUp: onMouseUp(where, event.buttons); break;
+      case WindowEvent::kWheel: onWheel(where, event.distance, event.buttons); break;
+      case WindowEvent::kExposed:
+        areaToShow = areaToShow.united(toLogical(event.area).intersection(size));
+        break;
+      case WindowEvent::kMouseEntered:
+      case WindowEvent::kMouseExited: break;
     }
   }
 }
@@ -66,14 +113,16 @@ void CFrame::repaintDirtyViews() {
     for (CView* child : getChildren()) {
       if (child->isDirty()) dirtyAreas.push_back(child->getViewSize());
     }
+    if (!areaToRepaint.isEmpty()) dirtyAreas.push_back(areaToRepaint);
   }
+  areaToRepaint = CRect();
   setDirty(false);
   for (CView* child : getChildren()) child->setDirty(false);
   if (dirtyAreas.empty()) return;
 
   cairo_t* cr = cairo_create(offscreen);
   {
-    CDrawContext context(cr, size);
+    CDrawContext context(cr, size, scale);
     for (const CRect& area : dirtyAreas) {
       context.setClipRect(area);
       drawRect(&context, area);

@@ -12,6 +12,12 @@
 //
 // Nothing is drawn outside idle(): views mark themselves dirty, and idle()
 // repaints their rectangles off-screen and copies them to the window.
+//
+// Views and input use logical (window) pixels. On a high-density screen the
+// frame is made with a scale (device pixels per logical pixel): its window
+// and off-screen image are that much larger, input positions are divided
+// by it, so drags keep their length in logical pixels, and views paint
+// through a cairo device scale.
 #pragma once
 
 #include <memory>
@@ -27,8 +33,9 @@ typedef struct _cairo_surface cairo_surface_t;
 class CFrame : public CViewContainer {
  public:
   // `parentWindow` carries the host's X11 Window id; with none (or when the
-  // display cannot be reached) the frame works without a window.
-  CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor);
+  // display cannot be reached) the frame works without a window. `size` is
+  // logical; the window has ceil(size * scale) device pixels.
+  CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor, double scale = 1.0);
   ~CFrame() override;
 
   // Handles pending window events, runs the editor's doIdleStuff, then
@@ -37,7 +44,18 @@ class CFrame : public CViewContainer {
   bool isWindowAlive() const;
   // The X11 id of the frame's own window while it is alive, else 0.
   unsigned long nativeWindow() const;
+  double getScale() const { return scale; }
+  // Device pixels for a logical length.
+  static int devicePixels(int logical, double scale);
 
+  // Repaints `area` at the next idle, as for a dirty view there (for a view
+  // that moves or hides and leaves its old place behind).
+  void invalidRect(const CRect& area);
+
+  // The view under the pointer (the modal view while there is one), or
+  // null while the pointer is outside the window or over no view. Follows
+  // moves, presses and wheel turns, also while a button is held.
+  CView* getViewUnderMouse() const;
   // The view that receives every press and wheel event; it must be one of
   // the frame's views. Null ends the modal state.
   void setModalView(CView* view);
@@ -58,11 +76,18 @@ class CFrame : public CViewContainer {
  private:
   void handleWindowEvents();
   void repaintDirtyViews();
+  CPoint toLogical(CPoint device) const;
+  CRect toLogical(const CRect& device) const;
+  CRect toDevice(const CRect& logical) const;
 
   VSTGUIEditorInterface* editor;
+  double scale;
   std::unique_ptr<X11Window> window;
   cairo_surface_t* offscreen = nullptr;
-  CRect areaToShow;  // painted or exposed since the last present
+  CRect areaToShow;     // painted or exposed since the last present (logical)
+  CRect areaToRepaint;  // invalidated since the last repaint (logical)
+  bool mouseInside = false;
+  CPoint mousePosition;
   CView* modalView = nullptr;
   CView* mouseDownView = nullptr;
   std::vector<WindowEvent> pendingEvents;

@@ -100,13 +100,24 @@ X11Window::X11Window(unsigned long parent, int width, int height) {
   attributes.background_pixmap = None;  // no server-side clearing: we paint every pixel
   attributes.border_pixel = 0;
   attributes.colormap = colormap;
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                          PointerMotionMask | StructureNotifyMask;
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                          EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
   window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
                          static_cast<unsigned>(height), 0, info.depth, InputOutput, info.visual,
                          CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   gc = XCreateGC(display, window, 0, nullptr);
   XMapWindow(display, window);
+  // A window that opens under a resting pointer gets no crossing event
+  // unless the pointer moves: report where it rests now.
+  Window root, child;
+  int rootX, rootY, x, y;
+  unsigned int state;
+  if (XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &state) && x >= 0 &&
+      y >= 0 && x < width && y < height) {
+    pointerAtStart = CPoint(x, y);
+    pointerAtStartState = buttonStateOf(state);
+    pointerStartsInside = true;
+  }
   alive = trap.end();
 }
 
@@ -123,6 +134,10 @@ X11Window::~X11Window() {
 
 void X11Window::pollEvents(std::vector<WindowEvent>& events) {
   if (!display) return;
+  if (pointerStartsInside) {
+    events.push_back({WindowEvent::kMouseEntered, pointerAtStart, pointerAtStartState, 0, {}});
+    pointerStartsInside = false;
+  }
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
@@ -154,6 +169,14 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
         const XMotionEvent& motion = event.xmotion;
         events.push_back({WindowEvent::kMouseMoved, CPoint(motion.x, motion.y),
                           buttonStateOf(motion.state), 0, {}});
+        break;
+      }
+      case EnterNotify:
+      case LeaveNotify: {
+        const XCrossingEvent& crossing = event.xcrossing;
+        const auto type = event.type == EnterNotify ? WindowEvent::kMouseEntered
+                                                    : WindowEvent::kMouseExited;
+        events.push_back({type, CPoint(crossing.x, crossing.y), buttonStateOf(crossing.state), 0, {}});
         break;
       }
       case Expose: {

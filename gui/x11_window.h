@@ -18,17 +18,17 @@ typedef struct _XGC* GC;
 typedef struct _cairo_surface cairo_surface_t;
 
 struct WindowEvent {
-  enum Type { kMouseDown, kMouseMoved, kMouseUp, kWheel, kExposed };
+  enum Type { kMouseDown, kMouseMoved, kMouseUp, kWheel, kExposed, kMouseEntered, kMouseExited };
   Type type;
-  CPoint where;       // mouse events: window coordinates
+  CPoint where;       // mouse events: window coordinates (device pixels)
   long buttons = 0;   // mouse events: CButtonState flags
   float distance = 0; // wheel: notches, positive away from the user
-  CRect area;         // exposed: the part of the window to show again
+  CRect area;         // exposed: the part of the window to show again (device pixels)
 };
 
 class X11Window {
  public:
-  // Creates and maps a `width` x `height` child of `parent` (an X11 Window
+  // Creates and maps a `width` x `height` (device pixels) child of `parent` (an X11 Window
   // id) at its top left corner. On failure the window is not alive.
   X11Window(unsigned long parent, int width, int height);
   ~X11Window();
@@ -40,7 +40,9 @@ class X11Window {
 
   // Appends every pending event, in order. A press starts only when no
   // button is held and the release comes when the last one is let go;
-  // wheel notches come as kWheel.
+  // wheel notches come as kWheel; the pointer entering and leaving the
+  // window as kMouseEntered and kMouseExited (a pointer already resting
+  // in a new window counts as entering it).
   void pollEvents(std::vector<WindowEvent>& events);
 
   // Shows `area` of `image` (the window's size, same coordinates).
@@ -53,4 +55,9 @@ class X11Window {
   unsigned long window = 0;
   GC gc = nullptr;
   bool alive = false;
+  // Where the pointer rested when the window was made, reported as the
+  // first event.
+  bool pointerStartsInside = false;
+  CPoint pointerAtStart;
+  long pointerAtStartState = 0;
 };

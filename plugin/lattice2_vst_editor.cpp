@@ -25,17 +25,20 @@ void copyText(char (&field)[N], Getter getter) {
 Lattice2VstEditor::Lattice2VstEditor(Lattice2* effect)
     : AEffEditor(effect), lattice(effect), window(*this) {
   if (effect) effect->setEditor(this);
-  rect.top = 0;
-  rect.left = 0;
-  rect.bottom = static_cast<VstInt16>(window.height());
-  rect.right = static_cast<VstInt16>(window.width());
 }
 
 // Runs while the effect's base destroys it: the gesture that close may end
 // goes to the host through the base (`effect`), the part still alive.
 Lattice2VstEditor::~Lattice2VstEditor() { window.close(); }
 
+// Asked for when the host needs it rather than in the constructor: the
+// scale may look at the X server, which an effect without a window (a
+// render) should never contact.
 bool Lattice2VstEditor::getRect(ERect** result) {
+  rect.top = 0;
+  rect.left = 0;
+  rect.bottom = static_cast<VstInt16>(window.height());
+  rect.right = static_cast<VstInt16>(window.width());
   *result = &rect;
   return true;
 }
@@ -75,6 +78,12 @@ void Lattice2VstEditor::endGesture(int index) {
 }
 
 void Lattice2VstEditor::toggleLearn(int index) { lattice->toggleMidiLearn(index); }
+
+int Lattice2VstEditor::midiController(int index) const {
+  if (index < 0 || index >= Lattice2::kNumParams) return -1;
+  const uint8_t bound = lattice->controllerOf(index);
+  return bound == Lattice2::kNoController ? -1 : bound;
+}
 
 ParameterTexts Lattice2VstEditor::parameterTexts(int index) const {
   ParameterTexts texts{};

@@ -21,7 +21,9 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   // Closes a window that is still open, ending its gesture.
   ~Lattice2VstEditor() override;
 
-  // Host, user-interface thread.
+  // Host, user-interface thread. The rectangle is the window's size at its
+  // scale (VARNEL_UI_SCALE, GDK_SCALE or the X server's Xft.dpi: VST 2
+  // hosts on Linux have no way to say).
   bool getRect(ERect** rect) override;
   bool open(void* parentWindow) override;
   void close() override;
@@ -41,6 +43,7 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   void endGesture(int index) override;
   void toggleLearn(int index) override;
   ParameterTexts parameterTexts(int index) const override;
+  int midiController(int index) const override;
 
  private:
   Lattice2* lattice;

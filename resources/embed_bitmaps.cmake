@@ -1,17 +1,36 @@
 # Writes a C++ source holding the PNG files of the given bitmap ids as byte
-# arrays plus the lookup table behind findEmbeddedBitmap().
-# Inputs: INPUT_DIR (holds <id>.png), IDS (semicolon list), OUTPUT.
+# arrays plus the lookup table behind findEmbeddedBitmap(): every id from
+# INPUT_DIR (drawn for scale 1) and from INPUT_DIR/2x (for scale 2).
+# Identical files (the knob strips share one picture) are stored once.
+# Inputs: INPUT_DIR (holds <id>.png and 2x/<id>.png), IDS (semicolon list),
+# OUTPUT.
 set(arrays "")
 set(table "")
-foreach(id IN LISTS IDS)
-  file(READ "${INPUT_DIR}/${id}.png" hex HEX)
-  string(LENGTH "${hex}" hexLength)
-  math(EXPR size "${hexLength} / 2")
-  # 32 bytes per line keeps the generated file readable by editors.
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){32})" "\\1\n    " bytes "${bytes}")
-  string(APPEND arrays "const unsigned char png${id}[${size}] = {\n    ${bytes}\n};\n\n")
-  string(APPEND table "    {${id}, png${id}, sizeof png${id}},\n")
+set(storedHashes "")
+foreach(scale 1 2)
+  if(scale EQUAL 1)
+    set(folder "${INPUT_DIR}")
+  else()
+    set(folder "${INPUT_DIR}/${scale}x")
+  endif()
+  foreach(id IN LISTS IDS)
+    set(file "${folder}/${id}.png")
+    file(SHA256 "${file}" hash)
+    string(SUBSTRING "${hash}" 0 16 shortHash)
+    set(array "png_${shortHash}")
+    list(FIND storedHashes ${shortHash} stored)
+    if(stored EQUAL -1)
+      list(APPEND storedHashes ${shortHash})
+      file(READ "${file}" hex HEX)
+      string(LENGTH "${hex}" hexLength)
+      math(EXPR size "${hexLength} / 2")
+      # 32 bytes per line keeps the generated file readable by editors.
+      string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+      string(REGEX REPLACE "((0x..,){32})" "\\1\n    " bytes "${bytes}")
+      string(APPEND arrays "const unsigned char ${array}[${size}] = {\n    ${bytes}\n};\n\n")
+    endif()
+    string(APPEND table "    {${id}, ${scale}, ${array}, sizeof ${array}},\n")
+  endforeach()
 endforeach()
 file(WRITE "${OUTPUT}.tmp"
 "// Generated at build time from resources/bitmaps/*.png. Do not edit.
@@ -24,9 +43,9 @@ ${table}};
 
 }  // namespace
 
-const EmbeddedBitmap* findEmbeddedBitmap(int id) {
+const EmbeddedBitmap* findEmbeddedBitmap(int id, int pixelScale) {
   for (const EmbeddedBitmap& bitmap : kBitmaps) {
-    if (bitmap.id == id) return &bitmap;
+    if (bitmap.id == id && bitmap.pixelScale == pixelScale) return &bitmap;
   }
   return nullptr;
 }

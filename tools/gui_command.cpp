@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <cairo.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,16 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel gui [--plugin PATH] [--screenshot FILE.png]
+constexpr const char* kHelp =
+    R"(usage: varnel gui [--plugin PATH] [--scale 1|1.5|2] [--screenshot FILE.png]
 
 Opens the plug-in's editor in a window of its own, through the same calls a
 host makes, and runs it until the window is closed.
 
 options:
+  --scale S              draw the window at S device pixels per pixel, for
+                         high-density screens (1, 1.5 or 2; default: from
+                         VARNEL_UI_SCALE, GDK_SCALE or the X server's Xft.dpi)
   --screenshot FILE.png  show the window, save what the X server shows of it
                          as a PNG and exit (works under Xvfb)
   --plugin PATH          the plug-in to use (default: found next to varnel)
@@ -95,6 +100,14 @@ class TopLevelWindow {
 
 bool saveScreenshot(Display* display, Window window, int width, int height,
                     const std::string& path) {
+  // The server only reads back what lies on its screen.
+  XWindowAttributes root;
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  if (width > root.width || height > root.height) {
+    throw ToolError("the " + std::to_string(width) + " x " + std::to_string(height) +
+                    " window does not fit on the " + std::to_string(root.width) + " x " +
+                    std::to_string(root.height) + " screen, so it cannot be captured");
+  }
   XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
   if (!image) return false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -128,18 +141,22 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
   std::string error;
   auto plugin = host::PluginInstance::create(library, host::HostConfig{}, &error);
   if (!plugin) throw ToolError("the plug-in refused to start: " + error);
-  ERect rect{};
-  if (!(plugin->effect()->flags & effFlagsHasEditor) || !plugin->editorRect(&rect))
-    throw ToolError("the plug-in has no editor");
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-
+  // Connected before the plug-in is asked for its size, as in a host: the
+  // plug-in may look at the X server for the screen's density, and a
+  // server whose last client leaves resets and refuses connections for a
+  // moment.
   std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
     throw ToolError(name && *name ? std::string("cannot open the X display ") + name
                                   : std::string("no X display: DISPLAY is not set"));
   }
+  ERect rect{};
+  if (!(plugin->effect()->flags & effFlagsHasEditor) || !plugin->editorRect(&rect))
+    throw ToolError("the plug-in has no editor");
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+
   int result = 0;
   {
     TopLevelWindow window(display.get(), width, height);
@@ -169,7 +186,8 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
 }  // namespace
 
 int runGui(const CommandContext& ctx, Arguments arguments) {
-  const std::vector<OptionRule> rules = withCommonOptions({{"--screenshot", true}}, false);
+  const std::vector<OptionRule> rules =
+      withCommonOptions({{"--screenshot", true}, {"--scale", true}}, false);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kHelp;
@@ -178,6 +196,16 @@ int runGui(const CommandContext& ctx, Arguments arguments) {
   if (!args.positionals.empty()) throw UsageError("gui takes no arguments, only options");
   if (args.has("--screenshot") && args.value("--screenshot").empty())
     throw UsageError("--screenshot needs a file name");
+  if (args.has("--scale")) {
+    const std::string& text = args.value("--scale");
+    double scale = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (error != std::errc() || end != text.data() + text.size() || !(scale > 0))
+      throw UsageError("--scale needs a positive number such as 1, 1.5 or 2");
+    // A VST 2 host cannot tell the plug-in its scale; the plug-in reads it
+    // from its environment, which it shares with this process.
+    setenv("VARNEL_UI_SCALE", text.c_str(), 1);
+  }
   const GuiOptions options{args.value("--plugin"), args.value("--screenshot")};
   return showEditor(options, ctx.executablePath);
 }

@@ -1,6 +1,9 @@
 // varnel_artwork OUTPUT_DIR: draws every editor bitmap and writes them as
-// <id>.png into OUTPUT_DIR (normally resources/bitmaps, then committed).
+// <id>.png into OUTPUT_DIR (normally resources/bitmaps, then committed),
+// and again at twice the density for high-density screens into
+// OUTPUT_DIR/2x.
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -25,6 +28,19 @@ bool save(cairo_surface_t* surface, const std::string& folder, int id) {
   return true;
 }
 
+// Every bitmap at `scale` device pixels per logical pixel.
+bool drawAll(const std::string& folder, double scale) {
+  using namespace varnel::bitmaps;
+  cairo_surface_t* panel = artwork::drawPanel(scale);
+  bool ok = save(artwork::drawBackground(panel), folder, kBackground);
+  for (int i = 0; i < kKnobStripCount; ++i)
+    ok = save(artwork::makeKnobStrip(panel, varnel::layout::kKnobs[i]), folder,
+              kFirstKnobStrip + i) &&
+         ok;
+  cairo_surface_destroy(panel);
+  return save(artwork::drawInformation(scale), folder, kInformation) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,14 +49,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  using namespace varnel::bitmaps;
-
-  cairo_surface_t* panel = artwork::drawPanel();
-  bool ok = save(artwork::drawBackground(panel), folder, kBackground);
-  for (int i = 0; i < kKnobStripCount; ++i)
-    ok = save(artwork::makeKnobStrip(panel, varnel::layout::kKnobs[i]), folder,
-              kFirstKnobStrip + i) && ok;
-  cairo_surface_destroy(panel);
-  ok = save(artwork::drawInformation(), folder, kInformation) && ok;
-  return ok ? 0 : 1;
+  mkdir((folder + "/2x").c_str(), 0755);  // may exist already
+  // Both sets, even when the first fails.
+  const bool single = drawAll(folder, 1.0);
+  const bool twice = drawAll(folder + "/2x", 2.0);
+  return single && twice ? 0 : 1;
 }

@@ -6,6 +6,20 @@
 
 namespace artwork {
 
+cairo_surface_t* createPicture(int width, int height, double scale) {
+  cairo_surface_t* picture = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * scale - 1e-9)),
+      static_cast<int>(std::ceil(height * scale - 1e-9)));
+  cairo_surface_set_device_scale(picture, scale, scale);
+  return picture;
+}
+
+double scaleOf(cairo_surface_t* picture) {
+  double x = 1, y = 1;
+  cairo_surface_get_device_scale(picture, &x, &y);
+  return x;
+}
+
 void setColor(cairo_t* cr, const Rgb& color, double alpha) {
   cairo_set_source_rgba(cr, color.r, color.g, color.b, alpha);
 }

@@ -23,6 +23,12 @@ constexpr Rgb kTrack{0.055, 0.062, 0.070};
 
 enum class Align { kLeft, kCentre, kRight };
 
+// An opaque picture of `width` x `height` logical pixels holding `scale`
+// device pixels per logical pixel: everything is drawn in logical
+// coordinates, and pictures of the same scale combine pixel for pixel.
+cairo_surface_t* createPicture(int width, int height, double scale);
+double scaleOf(cairo_surface_t* picture);
+
 void setColor(cairo_t* cr, const Rgb& color, double alpha = 1.0);
 void roundedRect(cairo_t* cr, double x, double y, double width, double height, double radius);
 

@@ -54,10 +54,9 @@ double drawEntries(cairo_t* cr, const Entry (&entries)[N], double y) {
 
 }  // namespace
 
-cairo_surface_t* drawInformation() {
+cairo_surface_t* drawInformation(double scale) {
   using namespace varnel::bitmaps;
-  cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWindowWidth,
-                                                     kWindowHeight);
+  cairo_surface_t* page = createPicture(kWindowWidth, kWindowHeight, scale);
   cairo_t* cr = cairo_create(page);
   paintPanelBase(cr, kWindowWidth, kWindowHeight);
   paintSection(cr, 20, 20, kWindowWidth - 40, kWindowHeight - 40);

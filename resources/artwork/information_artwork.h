@@ -6,6 +6,7 @@
 
 namespace artwork {
 
-cairo_surface_t* drawInformation();
+// `scale`: device pixels per logical pixel.
+cairo_surface_t* drawInformation(double scale);
 
 }  // namespace artwork

@@ -77,8 +77,7 @@ void drawKnob(cairo_t* cr, double x, double y, double value) {
 
 cairo_surface_t* makeKnobStrip(cairo_surface_t* panel, varnel::layout::KnobPlace place) {
   using namespace varnel::bitmaps;
-  cairo_surface_t* strip =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kKnobWidth, kKnobStripHeight);
+  cairo_surface_t* strip = createPicture(kKnobWidth, kKnobStripHeight, scaleOf(panel));
   cairo_t* cr = cairo_create(strip);
   for (int frame = 0; frame < kKnobFrames; ++frame) {
     const double top = frame * kKnobFrameHeight;

@@ -13,7 +13,7 @@ void drawKnob(cairo_t* cr, double x, double y, double value);
 
 // The 55 x 1782 strip of the knob at `place`: each of the 33 frames is the
 // panel under the knob with the knob drawn at value frame / 32 on top, so
-// the strip can be drawn opaque.
+// the strip can be drawn opaque. At the panel's scale.
 cairo_surface_t* makeKnobStrip(cairo_surface_t* panel, varnel::layout::KnobPlace place);
 
 }  // namespace artwork

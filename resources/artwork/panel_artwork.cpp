@@ -61,10 +61,9 @@ void drawFooter(cairo_t* cr) {
 
 }  // namespace
 
-cairo_surface_t* drawPanel() {
+cairo_surface_t* drawPanel(double scale) {
   using namespace varnel::bitmaps;
-  cairo_surface_t* panel = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWindowWidth,
-                                                      kWindowHeight);
+  cairo_surface_t* panel = createPicture(kWindowWidth, kWindowHeight, scale);
   cairo_t* cr = cairo_create(panel);
   paintPanelBase(cr, kWindowWidth, kWindowHeight);
   drawHeader(cr);
@@ -80,8 +79,7 @@ cairo_surface_t* drawPanel() {
 
 cairo_surface_t* drawBackground(cairo_surface_t* panel) {
   using namespace varnel::bitmaps;
-  cairo_surface_t* background = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWindowWidth,
-                                                           kWindowHeight);
+  cairo_surface_t* background = createPicture(kWindowWidth, kWindowHeight, scaleOf(panel));
   cairo_t* cr = cairo_create(background);
   cairo_set_source_surface(cr, panel, 0, 0);
   cairo_paint(cr);

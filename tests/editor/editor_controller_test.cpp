@@ -2,15 +2,23 @@
 // LV2 or CLAP adapter would drive it: no effect, no plug-in format, only
 // Lattice2Editor in a real X server with XTest input.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +27,7 @@
 #include "editor/lattice2_editor.h"
 #include "editor/lattice2_layout.h"
 #include "gui/cbitmap.h"
+#include "gui/display_scale.h"
 #include "resources/bitmap_ids.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
@@ -46,17 +55,40 @@ struct ControllerCall {
 };
 
 // Holds a value per parameter and writes down every request of the editor.
+// Its texts are those of a host: name "Knob <index>", the value times 100
+// right-aligned in eight places, unit "dB"; they follow `textValues`, which
+// another thread may set as a host's automation would.
 class RecordingController : public EditorController {
  public:
+  RecordingController() {
+    for (std::atomic<float>& value : textValues) value.store(0.0f);
+    std::fill(std::begin(controllers), std::end(controllers), -1);
+  }
   float parameterValue(int index) const override { return values[index]; }
   void beginGesture(int index) override { calls.push_back({ControllerCall::kBegin, index}); }
   void changeParameter(int index, float normalized) override {
     calls.push_back({ControllerCall::kChange, index, normalized});
     values[index] = normalized;
+    textValues[index].store(normalized);
   }
   void endGesture(int index) override { calls.push_back({ControllerCall::kEnd, index}); }
   void toggleLearn(int index) override { calls.push_back({ControllerCall::kToggleLearn, index}); }
-  ParameterTexts parameterTexts(int /*index*/) const override { return {}; }
+  ParameterTexts parameterTexts(int index) const override {
+    if (std::this_thread::get_id() != uiThread) textsAskedElsewhere.store(true);
+    ParameterTexts texts{};
+    std::snprintf(texts.name, sizeof texts.name, "Knob %d", index);
+    std::snprintf(texts.display, sizeof texts.display, "%8.1f", textValues[index].load() * 100);
+    std::snprintf(texts.label, sizeof texts.label, "dB");
+    return texts;
+  }
+  int midiController(int index) const override { return controllers[index]; }
+
+  // What the readout of `index` should say first: name, then value and unit.
+  std::vector<std::string> expectedReadout(int index) const {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.1f dB", textValues[index].load() * 100);
+    return {"Knob " + std::to_string(index), value};
+  }
 
   int count(ControllerCall::Kind kind) const {
     int n = 0;
@@ -65,7 +97,11 @@ class RecordingController : public EditorController {
   }
 
   float values[kKnobCount] = {};
+  std::atomic<float> textValues[kKnobCount];
+  int controllers[kKnobCount];
   std::vector<ControllerCall> calls;
+  std::thread::id uiThread = std::this_thread::get_id();
+  mutable std::atomic<bool> textsAskedElsewhere{false};
 };
 
 TEST(EditorBitmaps, TheEditorGivesTheKitEveryBitmapByResourceId) {
@@ -112,16 +148,24 @@ TEST(EditorWithoutDisplay, OpensAndClosesWithoutAWindow) {
 
 class EditorWithTestController : public ::testing::Test {
  protected:
+  // Device pixels per logical pixel the window is opened with.
+  virtual int windowScale() const { return 1; }
+
   void SetUp() override {
     session = XSession::get();
     if (!session && XSession::unavailable()) GTEST_SKIP() << XSession::failure();
     ASSERT_TRUE(session) << XSession::failure();
     display = session->display();
-    host = std::make_unique<HostWindow>(display, kWidth, kHeight);
+    scale = windowScale();
+    host = std::make_unique<HostWindow>(display, kWidth * scale, kHeight * scale);
     user = std::make_unique<User>(display, host->id());
-    user->moveTo(kWidth - 1, 0);  // away from every knob
-    for (int i = 0; i < kKnobCount; ++i) controller.values[i] = static_cast<float>(i + 8) / 32.0f;
+    user->moveTo(kWidth * scale - 1, 0);  // away from every knob
+    for (int i = 0; i < kKnobCount; ++i) {
+      controller.values[i] = static_cast<float>(i + 8) / 32.0f;
+      controller.textValues[i].store(controller.values[i]);
+    }
     editor = std::make_unique<Lattice2Editor>(controller);
+    editor->setScale(scale);
     ASSERT_TRUE(editor->open(host->handle()));
     ASSERT_TRUE(idleUntil([&] { return allKnobsShow(controller.values); }))
         << "the window never showed";
@@ -147,7 +191,15 @@ class EditorWithTestController : public ::testing::Test {
     return {kKnobs[knob].left + kKnobWidth / 2, kKnobs[knob].top + kKnobHeight / 2};
   }
 
-  int drawnFrame(int knob) const { return varnel::test::drawnFrame(display, host->id(), knob); }
+  int drawnFrame(int knob) const {
+    return varnel::test::drawnFrame(display, host->id(), knob, scale);
+  }
+  // The pointer to logical (x, y) of the window.
+  void pointAt(int x, int y) { user->moveTo(x * scale, y * scale); }
+  void pointAt(std::pair<int, int> where) { pointAt(where.first, where.second); }
+  bool readoutShows(const std::vector<std::string>& lines) const {
+    return editor->readoutLines() == lines;
+  }
 
   bool allKnobsShow(const float (&values)[kKnobCount]) const {
     for (int i = 0; i < kKnobCount; ++i)
@@ -167,6 +219,7 @@ class EditorWithTestController : public ::testing::Test {
 
   XSession* session = nullptr;
   Display* display = nullptr;
+  int scale = 1;
   std::unique_ptr<HostWindow> host;
   std::unique_ptr<User> user;
   RecordingController controller;
@@ -298,5 +351,351 @@ INSTANTIATE_TEST_SUITE_P(
                                          e->close();
                                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+CRect knobRect(int knob) {
+  return CRect(kKnobs[knob].left, kKnobs[knob].top, kKnobs[knob].left + kKnobWidth,
+               kKnobs[knob].top + kKnobHeight);
+}
+
+using ValueReadout = EditorWithTestController;
+
+TEST_F(ValueReadout, FollowsADragWithTheHostsTextsAndGoesWhenItEndsAwayFromTheKnob) {
+  constexpr int kKnob = 5;
+  const auto [x, y] = centre(kKnob);
+  pointAt(x, y);
+  ASSERT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(kKnob)); }))
+      << "resting on the knob shows its readout";
+
+  user->press(1);
+  pointAt(x, y + 20);
+  ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kChange) > 0; }));
+  const float afterFirstMove = controller.values[kKnob];
+  EXPECT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(kKnob)); }));
+  // Far from the knob, the drag goes on and the readout stays with it.
+  pointAt(kWidth - 1, y + 40);
+  ASSERT_TRUE(idleUntil([&] { return controller.values[kKnob] < afterFirstMove; }));
+  EXPECT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(kKnob)); }));
+  EXPECT_EQ(editor->readoutLines()[1],
+            controller.expectedReadout(kKnob)[1]);  // value and unit, spaces trimmed
+  EXPECT_FALSE(editor->readoutRect().rectOverlap(knobRect(kKnob)));
+
+  user->release(1);
+  ASSERT_TRUE(idleUntil([&] { return editor->readoutLines().empty(); }));
+  EXPECT_TRUE(editor->readoutRect().isEmpty());
+  // Nothing of it is left on the screen.
+  EXPECT_TRUE(idleUntil([&] {
+    return varnel::test::differencesFrom(display, host->id(), Picture(bitmaps::kBackground),
+                                         true) == 0 &&
+           allKnobsShow(controller.values);
+  }));
+  EXPECT_FALSE(controller.textsAskedElsewhere.load());
+}
+
+TEST_F(ValueReadout, ShowsEachWheelNotchAndGoesWhenThePointerLeavesTheWindow) {
+  constexpr int kKnob = 8;
+  pointAt(centre(kKnob));
+  user->wheel(2);
+  ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kChange) == 2; }));
+  EXPECT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(kKnob)); }));
+  EXPECT_NEAR(controller.values[kKnob], 18.0f / 32.0f, 1e-6f);  // two notches up from 16 / 32
+
+  // Out of the window altogether (a crossing, not a move inside it).
+  user->moveTo(kWidth * scale + 20, 10);
+  EXPECT_TRUE(idleUntil([&] { return editor->readoutLines().empty(); }));
+}
+
+TEST_F(ValueReadout, AValueSetByAnotherThreadReachesTheShownReadout) {
+  constexpr int kKnob = 2;
+  pointAt(centre(kKnob));
+  ASSERT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(kKnob)); }));
+  std::thread automation([&] {
+    controller.textValues[kKnob].store(0.25f);
+    editor->parameterChanged(kKnob, 0.25f);
+  });
+  automation.join();
+  EXPECT_TRUE(idleUntil([&] {
+    return readoutShows({"Knob 2", "25.0 dB"}) && drawnFrame(kKnob) == expectedFrame(0.25f);
+  }));
+  EXPECT_FALSE(controller.textsAskedElsewhere.load());
+}
+
+TEST_F(ValueReadout, NamesTheBoundControllerAndSaysWhenALearnIsWaiting) {
+  constexpr int kKnob = 4;
+  controller.controllers[kKnob] = 74;
+  pointAt(centre(kKnob));
+  std::vector<std::string> bound = controller.expectedReadout(kKnob);
+  bound.push_back("CC 74");
+  EXPECT_TRUE(idleUntil([&] { return readoutShows(bound); }));
+
+  editor->highlightControl(kKnob, true);
+  std::vector<std::string> waiting = controller.expectedReadout(kKnob);
+  waiting.push_back("Waiting for a controller");
+  EXPECT_TRUE(idleUntil([&] { return readoutShows(waiting); }));
+  editor->highlightControl(kKnob, false);
+  EXPECT_TRUE(idleUntil([&] { return readoutShows(bound); }));
+}
+
+TEST_F(ValueReadout, EveryKnobsReadoutStaysInTheWindowAndCoversNoKnob) {
+  for (int knob = 0; knob < kKnobCount; ++knob) {
+    controller.controllers[knob] = 127;  // the tallest readout: three lines
+    pointAt(centre(knob));
+    ASSERT_TRUE(idleUntil([&] {
+      return !editor->readoutLines().empty() &&
+             editor->readoutLines()[0] == "Knob " + std::to_string(knob);
+    })) << knob;
+    const CRect shown = editor->readoutRect();
+    EXPECT_EQ(shown.intersection(CRect(0, 0, kWidth, kHeight)), shown) << knob;
+    for (int other = 0; other < kKnobCount; ++other)
+      EXPECT_FALSE(shown.rectOverlap(knobRect(other))) << knob << " covers " << other;
+    EXPECT_EQ(drawnFrame(knob), expectedFrame(controller.values[knob])) << knob;
+  }
+}
+
+TEST_F(ValueReadout, TheInformationPageHidesIt) {
+  pointAt(centre(16));
+  ASSERT_TRUE(idleUntil([&] { return !editor->readoutLines().empty(); }));
+  pointAt((varnel::layout::kInformationLeft + varnel::layout::kInformationRight) / 2,
+          (varnel::layout::kInformationTop + varnel::layout::kInformationBottom) / 2);
+  user->click(1);
+  pointAt(centre(16));  // on the page now, over where the knob was
+  idleSome();
+  EXPECT_TRUE(idleUntil([&] {
+    return editor->readoutLines().empty() &&
+           varnel::test::differencesFrom(display, host->id(), Picture(bitmaps::kInformation),
+                                         false) == 0;
+  }));
+}
+
+// The same window at twice the density: sizes and positions in device
+// pixels double, the pictures are those drawn for it, and a drag moves a
+// knob by its length in logical pixels.
+class EditorAtScale2 : public EditorWithTestController {
+ protected:
+  int windowScale() const override { return 2; }
+  int differencesFrom(const Picture& picture, bool skipKnobs, int exceptKnob = -1) const {
+    return varnel::test::differencesFrom(display, host->id(), picture, skipKnobs, exceptKnob, 2);
+  }
+};
+
+TEST_F(EditorAtScale2, IsTwiceAsLargeAndShowsThePicturesDrawnForIt) {
+  EXPECT_EQ(editor->scale(), 2.0);
+  EXPECT_EQ(editor->width(), 1160);
+  EXPECT_EQ(editor->height(), 1042);
+  XWindowAttributes own{};
+  ASSERT_TRUE(XGetWindowAttributes(display, editor->nativeWindow(), &own));
+  EXPECT_EQ(own.width, 1160);
+  EXPECT_EQ(own.height, 1042);
+  EXPECT_EQ(differencesFrom(Picture(bitmaps::kBackground, 2), true), 0);
+  EXPECT_TRUE(allKnobsShow(controller.values));
+}
+
+TEST_F(EditorAtScale2, ADragMovesTheKnobByItsLengthInLogicalPixels) {
+  constexpr int kKnob = 10;
+  const float start = controller.values[kKnob];
+  const auto [x, y] = centre(kKnob);
+  pointAt(x, y);
+  user->press(1);
+  pointAt(x, y + 40);  // 80 device pixels
+  user->release(1);
+  ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kEnd) == 1; }));
+  EXPECT_NEAR(controller.values[kKnob], start - 40.0f / 200.0f, 1e-4f);
+  EXPECT_TRUE(
+      idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(controller.values[kKnob]); }));
+}
+
+TEST_F(EditorAtScale2, TheLearnOutlineIsTwoDevicePixelsAroundTheKnob) {
+  editor->highlightControl(3, true);
+  EXPECT_TRUE(idleUntil(
+      [&] { return varnel::test::outlinedKnobs(display, host->id(), 2) == std::vector<int>{3}; }));
+  // Only the outermost two rings: the knob inside is untouched.
+  EXPECT_EQ(drawnFrame(3), expectedFrame(controller.values[3]));
+  editor->highlightControl(3, false);
+  EXPECT_TRUE(
+      idleUntil([&] { return varnel::test::outlinedKnobs(display, host->id(), 2).empty(); }));
+}
+
+TEST_F(EditorAtScale2, TheInformationButtonAnswersOverItsWholeScaledRectangle) {
+  using namespace varnel::layout;
+  const Picture information(bitmaps::kInformation, 2);
+  // Device pixels just outside the button's rectangle do nothing.
+  for (const auto& [x, y] : {std::pair{2 * kInformationLeft - 1, 2 * kInformationTop + 4},
+                             std::pair{2 * kInformationRight, 2 * kInformationTop + 4},
+                             std::pair{2 * kInformationLeft + 4, 2 * kInformationBottom}}) {
+    user->moveTo(x, y);
+    user->click(1);
+  }
+  idleSome();
+  EXPECT_EQ(differencesFrom(Picture(bitmaps::kBackground, 2), true), 0);
+  // Its last device pixel opens the page; a click anywhere closes it.
+  user->moveTo(2 * kInformationRight - 1, 2 * kInformationBottom - 1);
+  user->click(1);
+  ASSERT_TRUE(idleUntil([&] { return differencesFrom(information, false) == 0; }));
+  pointAt(20, 20);
+  user->click(1);
+  EXPECT_TRUE(idleUntil([&] {
+    return differencesFrom(Picture(bitmaps::kBackground, 2), true) == 0 &&
+           allKnobsShow(controller.values);
+  }));
+  EXPECT_TRUE(controller.calls.empty());
+}
+
+TEST_F(EditorAtScale2, TheReadoutSitsBesideTheKnobInLogicalPixels) {
+  constexpr int kKnob = 12;
+  pointAt(centre(kKnob));
+  ASSERT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(kKnob)); }));
+  EXPECT_FALSE(editor->readoutRect().rectOverlap(knobRect(kKnob)));
+  EXPECT_EQ(drawnFrame(kKnob), expectedFrame(controller.values[kKnob]));
+}
+
+// The pictures drawn for scale 2 are drawn again at that density, not the
+// scale-1 ones with every pixel doubled: many of their 2 x 2 blocks are not
+// one colour, and they differ from the doubled picture in many places.
+TEST(PicturesForScale2, AreDrawnAtTwiceTheDensityNotPixelDoubled) {
+  for (int id : {bitmaps::kBackground, bitmaps::kFirstKnobStrip, bitmaps::kInformation}) {
+    const Picture single(id), twice(id, 2);
+    ASSERT_GT(single.width(), 0) << id;
+    ASSERT_EQ(twice.width(), 2 * single.width()) << id;
+    ASSERT_EQ(twice.height(), 2 * single.height()) << id;
+    int mixedBlocks = 0, differentFromDoubled = 0;
+    for (int y = 0; y < single.height(); ++y) {
+      for (int x = 0; x < single.width(); ++x) {
+        const varnel::test::Rgb corner = twice.at(2 * x, 2 * y);
+        mixedBlocks +=
+            !(twice.at(2 * x + 1, 2 * y) == corner && twice.at(2 * x, 2 * y + 1) == corner &&
+              twice.at(2 * x + 1, 2 * y + 1) == corner);
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            differentFromDoubled += !(twice.at(2 * x + dx, 2 * y + dy) == single.at(x, y));
+      }
+    }
+    const int blocks = single.width() * single.height();
+    EXPECT_GT(mixedBlocks, blocks / 50) << id;
+    EXPECT_GT(differentFromDoubled, blocks / 10) << id;
+  }
+}
+
+// The X server's Xft.dpi as a session sets it (the RESOURCE_MANAGER
+// property of the root window, read when a client connects).
+TEST(EditorScale, TheXServersDensityGivesTheScale) {
+  XSession* session = XSession::get();
+  if (!session && XSession::unavailable()) GTEST_SKIP() << XSession::failure();
+  ASSERT_TRUE(session) << XSession::failure();
+  Display* display = session->display();
+  const Window root = DefaultRootWindow(display);
+  const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
+  struct Case {
+    const char* server;
+    std::optional<double> scale;
+  };
+  for (const Case& c :
+       {Case{"Xft.dpi:\t192\n", 2.0}, Case{"Xft.dpi:\t120\n", 1.5}, Case{"Xft.dpi:\t96\n", 1.0},
+        Case{"Xcursor.size:\t24\n", std::nullopt}, Case{nullptr, std::nullopt}}) {
+    if (c.server) {
+      XChangeProperty(display, root, resources, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(c.server),
+                      static_cast<int>(std::strlen(c.server)));
+    } else {
+      XDeleteProperty(display, root, resources);
+    }
+    XSync(display, False);
+    EXPECT_EQ(display_scale::fromXServer(), c.scale) << (c.server ? c.server : "none");
+  }
+}
+
+// Restores an environment variable when it goes.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name(name) {
+    if (const char* value = std::getenv(name)) saved = value;
+  }
+  ~SavedVariable() {
+    if (saved)
+      setenv(name, saved->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+
+ private:
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+TEST(EditorScale, TheHostsScaleComesFirstThenTheEnvironment) {
+  SavedVariable varnel("VARNEL_UI_SCALE"), gdk("GDK_SCALE");
+  struct Case {
+    double host;
+    const char* varnel;
+    const char* gdk;
+    double scale;
+    int width, height;
+  };
+  RecordingController controller;
+  for (const Case& c :
+       {Case{0, nullptr, "2", 2, 1160, 1042}, Case{0, "1", "2", 1, 580, 521},
+        Case{0, "1.5", nullptr, 1.5, 870, 782}, Case{2, "1", nullptr, 2, 1160, 1042},
+        Case{1, nullptr, "2", 1, 580, 521}, Case{1.5, nullptr, nullptr, 1.5, 870, 782},
+        Case{-1, "2", nullptr, 2, 1160, 1042}}) {
+    if (c.varnel)
+      setenv("VARNEL_UI_SCALE", c.varnel, 1);
+    else
+      unsetenv("VARNEL_UI_SCALE");
+    if (c.gdk)
+      setenv("GDK_SCALE", c.gdk, 1);
+    else
+      unsetenv("GDK_SCALE");
+    Lattice2Editor editor(controller);
+    editor.setScale(c.host);
+    EXPECT_EQ(editor.scale(), c.scale) << c.host << " " << (c.varnel ? c.varnel : "-");
+    EXPECT_EQ(editor.width(), c.width);
+    EXPECT_EQ(editor.height(), c.height);
+  }
+  // Nothing said: the X server's density, 1 on this standard one.
+  unsetenv("VARNEL_UI_SCALE");
+  unsetenv("GDK_SCALE");
+  Lattice2Editor editor(controller);
+  EXPECT_EQ(editor.scale(), 1.0);
+  EXPECT_EQ(editor.width(), 580);
+  // A later setScale takes over from what was chosen.
+  editor.setScale(2);
+  EXPECT_EQ(editor.width(), 1160);
+}
+
+// Scale 1.5: the window and its pictures at one and a half times the size,
+// every knob in place.
+TEST(EditorAtScale1_5, OpensAtOneAndAHalfTimesTheSize) {
+  XSession* session = XSession::get();
+  if (!session && XSession::unavailable()) GTEST_SKIP() << XSession::failure();
+  ASSERT_TRUE(session) << XSession::failure();
+  Display* display = session->display();
+  RecordingController controller;
+  for (int i = 0; i < kKnobCount; ++i) controller.values[i] = 1.0f;
+  HostWindow host(display, 870, 782);
+  Lattice2Editor editor(controller);
+  editor.setScale(1.5);
+  ASSERT_TRUE(editor.open(host.handle()));
+  XWindowAttributes own{};
+  ASSERT_TRUE(XGetWindowAttributes(display, editor.nativeWindow(), &own));
+  EXPECT_EQ(own.width, 870);
+  EXPECT_EQ(own.height, 782);
+  // The knobs at full value: the accent-coloured arc shows at the top of
+  // each, where the background's knobs (at zero) show the dark track.
+  const Picture background(bitmaps::kBackground, 2);
+  bool allShown = false;
+  for (int round = 0; round < 500 && !allShown; ++round) {
+    editor.idle();
+    XSync(display, False);
+    const varnel::test::Capture shown(display, host.id(), 0, 0, 870, 782);
+    allShown = true;
+    for (int i = 0; i < kKnobCount && allShown; ++i) {
+      const int x = static_cast<int>((kKnobs[i].left + kKnobWidth / 2.0) * 1.5);
+      const int y = static_cast<int>((kKnobs[i].top + kKnobHeight / 2.0 - 22.5) * 1.5);
+      const varnel::test::Rgb arc = shown.at(x, y);
+      allShown = arc.red > 150 && arc.blue < 120;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(allShown);
+  editor.close();
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/editor/editor_pixels.h"
 
 #include <cmath>
+#include <map>
 
 #include "editor/lattice2_layout.h"
 #include "resources/bitmap_ids.h"
@@ -14,17 +15,17 @@ using layout::kKnobHeight;
 using layout::kKnobs;
 using layout::kKnobWidth;
 
-Capture captureKnob(Display* display, Window window, int knob) {
-  return Capture(display, window, kKnobs[knob].left, kKnobs[knob].top, kKnobWidth, kKnobHeight);
+Capture captureKnob(Display* display, Window window, int knob, int scale) {
+  return Capture(display, window, kKnobs[knob].left * scale, kKnobs[knob].top * scale,
+                 kKnobWidth * scale, kKnobHeight * scale);
 }
 
-const std::vector<Picture>& strips() {
-  static const std::vector<Picture> loaded = [] {
-    std::vector<Picture> pictures;
-    for (int i = 0; i < kKnobCount; ++i) pictures.emplace_back(bitmaps::kFirstKnobStrip + i);
-    return pictures;
-  }();
-  return loaded;
+const std::vector<Picture>& strips(int scale) {
+  static std::map<int, std::vector<Picture>> loaded;
+  std::vector<Picture>& pictures = loaded[scale];
+  if (pictures.empty())
+    for (int i = 0; i < kKnobCount; ++i) pictures.emplace_back(bitmaps::kFirstKnobStrip + i, scale);
+  return pictures;
 }
 
 }  // namespace
@@ -33,47 +34,55 @@ int expectedFrame(float value) {
   return static_cast<int>(std::lround(value * (bitmaps::kKnobFrames - 1)));
 }
 
-int drawnFrame(Display* display, Window window, int knob) {
-  const Capture shown = captureKnob(display, window, knob);
-  if (shown.width() != kKnobWidth) return -1;
-  const Picture& strip = strips()[knob];
+int drawnFrame(Display* display, Window window, int knob, int scale) {
+  const Capture shown = captureKnob(display, window, knob, scale);
+  const int width = kKnobWidth * scale;
+  const int height = kKnobHeight * scale;
+  if (shown.width() != width) return -1;
+  const Picture& strip = strips(scale)[knob];
   for (int frame = 0; frame < bitmaps::kKnobFrames; ++frame) {
     bool same = true;
-    const int top = frame * bitmaps::kKnobFrameHeight;
-    for (int y = 1; same && y < kKnobHeight - 1; ++y)
-      for (int x = 1; same && x < kKnobWidth - 1; ++x)
+    const int top = frame * bitmaps::kKnobFrameHeight * scale;
+    for (int y = scale; same && y < height - scale; ++y)
+      for (int x = scale; same && x < width - scale; ++x)
         same = shown.at(x, y) == strip.at(x, top + y);
     if (same) return frame;
   }
   return -1;
 }
 
-bool outlined(Display* display, Window window, int knob, Rgb colour) {
-  const Capture shown = captureKnob(display, window, knob);
-  if (shown.width() != kKnobWidth) return false;
-  for (int x = 0; x < kKnobWidth; ++x)
-    if (!(shown.at(x, 0) == colour) || !(shown.at(x, kKnobHeight - 1) == colour)) return false;
-  for (int y = 0; y < kKnobHeight; ++y)
-    if (!(shown.at(0, y) == colour) || !(shown.at(kKnobWidth - 1, y) == colour)) return false;
+bool outlined(Display* display, Window window, int knob, Rgb colour, int scale) {
+  const Capture shown = captureKnob(display, window, knob, scale);
+  const int width = kKnobWidth * scale;
+  const int height = kKnobHeight * scale;
+  if (shown.width() != width) return false;
+  for (int ring = 0; ring < scale; ++ring) {
+    for (int x = 0; x < width; ++x)
+      if (!(shown.at(x, ring) == colour) || !(shown.at(x, height - 1 - ring) == colour))
+        return false;
+    for (int y = 0; y < height; ++y)
+      if (!(shown.at(ring, y) == colour) || !(shown.at(width - 1 - ring, y) == colour))
+        return false;
+  }
   return true;
 }
 
-std::vector<int> outlinedKnobs(Display* display, Window window) {
+std::vector<int> outlinedKnobs(Display* display, Window window, int scale) {
   std::vector<int> knobs;
   for (int i = 0; i < kKnobCount; ++i)
-    if (outlined(display, window, i)) knobs.push_back(i);
+    if (outlined(display, window, i, kWhite, scale)) knobs.push_back(i);
   return knobs;
 }
 
 int differencesFrom(Display* display, Window window, const Picture& picture, bool skipKnobs,
-                    int exceptKnob) {
-  const int width = bitmaps::kWindowWidth;
-  const int height = bitmaps::kWindowHeight;
+                    int exceptKnob, int scale) {
+  const int width = bitmaps::kWindowWidth * scale;
+  const int height = bitmaps::kWindowHeight * scale;
   const Capture shown(display, window, 0, 0, width, height);
   if (shown.width() != width) return width * height;
-  auto inKnob = [](int knob, int x, int y) {
-    return x >= kKnobs[knob].left && x < kKnobs[knob].left + kKnobWidth && y >= kKnobs[knob].top &&
-           y < kKnobs[knob].top + kKnobHeight;
+  auto inKnob = [scale](int knob, int x, int y) {
+    return x >= kKnobs[knob].left * scale && x < (kKnobs[knob].left + kKnobWidth) * scale &&
+           y >= kKnobs[knob].top * scale && y < (kKnobs[knob].top + kKnobHeight) * scale;
   };
   int differences = 0;
   for (int y = 0; y < height; ++y) {

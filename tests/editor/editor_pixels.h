@@ -1,7 +1,9 @@
 // What Varnel's window shows, read back from the X server: the film frame
 // each knob shows, the highlight outline, and how far the window is from a
 // committed picture. `window` is the host's window holding the editor at
-// its top left corner.
+// its top left corner. `scale` 2: the window drawn at twice the density,
+// compared with the pictures drawn for it; knobs are still named by their
+// logical places.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -18,15 +20,16 @@ constexpr Rgb kWhite{255, 255, 255};
 int expectedFrame(float value);
 
 // The strip frame knob `knob` shows (its outline row and column aside), or -1.
-int drawnFrame(Display* display, Window window, int knob);
+int drawnFrame(Display* display, Window window, int knob, int scale = 1);
 
-// True when the knob's outermost pixels are all `colour`.
-bool outlined(Display* display, Window window, int knob, Rgb colour = kWhite);
-std::vector<int> outlinedKnobs(Display* display, Window window);
+// True when the knob's outermost pixels (the outermost `scale` rings of
+// device pixels) are all `colour`.
+bool outlined(Display* display, Window window, int knob, Rgb colour = kWhite, int scale = 1);
+std::vector<int> outlinedKnobs(Display* display, Window window, int scale = 1);
 
 // Pixels of the window that differ from `picture`, outside the knobs when
 // `skipKnobs`, and outside knob `exceptKnob` (its outline) if given.
 int differencesFrom(Display* display, Window window, const Picture& picture, bool skipKnobs,
-                    int exceptKnob = -1);
+                    int exceptKnob = -1, int scale = 1);
 
 }  // namespace varnel::test

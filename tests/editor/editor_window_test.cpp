@@ -2,7 +2,9 @@
 // opened through the host loader in a window the test owns, moved with
 // XTest input, checked by the host calls it makes and the pixels it shows.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -67,16 +70,35 @@ int openFileCount() {
   return count;
 }
 
-TEST(EditorBeforeOpening, ReportsAnEditorOf580By521) {
-  auto plugin = loadPlugin();
-  ASSERT_TRUE(plugin);
-  EXPECT_TRUE(plugin->effect()->flags & effFlagsHasEditor);
-  ERect rect{};
-  ASSERT_TRUE(plugin->editorRect(&rect));
-  EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.left, 0);
-  EXPECT_EQ(rect.bottom, 521);
-  EXPECT_EQ(rect.right, 580);
+// effEditGetRect: 580 x 521 on a standard screen, scaled for a
+// high-density one (a VST 2 host has no way to say; the environment does).
+TEST(EditorBeforeOpening, ReportsItsSizeAtTheScreensScale) {
+  const char* saved = std::getenv("VARNEL_UI_SCALE");
+  const std::string savedValue = saved ? saved : "";
+  struct Case {
+    const char* scale;
+    int width, height;
+  };
+  for (const Case& c : {Case{nullptr, 580, 521}, Case{"1", 580, 521}, Case{"2", 1160, 1042},
+                        Case{"1.5", 870, 782}}) {
+    if (c.scale)
+      setenv("VARNEL_UI_SCALE", c.scale, 1);
+    else
+      unsetenv("VARNEL_UI_SCALE");
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    EXPECT_TRUE(plugin->effect()->flags & effFlagsHasEditor);
+    ERect rect{};
+    ASSERT_TRUE(plugin->editorRect(&rect));
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.bottom, c.height) << (c.scale ? c.scale : "unset");
+    EXPECT_EQ(rect.right, c.width) << (c.scale ? c.scale : "unset");
+  }
+  if (saved)
+    setenv("VARNEL_UI_SCALE", savedValue.c_str(), 1);
+  else
+    unsetenv("VARNEL_UI_SCALE");
 }
 
 class EditorWindow : public ::testing::Test {
@@ -485,6 +507,37 @@ TEST_F(EditorWindow, ParameterChangesFromAnotherThreadReachTheKnobs) {
   for (int i = 0; i < kKnobCount; ++i) plugin->setParameter(i, static_cast<float>(i) / 32.0f);
   EXPECT_TRUE(idleUntil([&] { return allKnobsShowTheEffect(); }));
   EXPECT_EQ(drawnFrame(16), 16);
+}
+
+// The readout in the plug-in itself: resting on a knob shows it below the
+// knob, host automation changes what it says, and moving away leaves the
+// window exactly as it was.
+TEST_F(EditorWindow, ARestingPointerShowsAReadoutThatFollowsAutomationAndLeavesNoTrace) {
+  constexpr int kKnob = 7;
+  const Picture background(bitmaps::kBackground);
+  const int below = kKnobs[kKnob].top + kKnobHeight;
+  auto readoutPixels = [&] {
+    const varnel::test::Capture area(display, host->id(), kKnobs[kKnob].left - 20, below,
+                                     kKnobWidth + 40, 40);
+    std::vector<Rgb> pixels;
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x) pixels.push_back(area.at(x, y));
+    return pixels;
+  };
+  plugin->setParameter(kKnob, 0.25f);
+  user->moveTo(centre(kKnob).x, centre(kKnob).y);
+  ASSERT_TRUE(idleUntil([&] { return differencesFrom(background, true) > 100; }));
+  idleSome();
+  const std::vector<Rgb> before = readoutPixels();
+
+  plugin->setParameter(kKnob, 0.75f);
+  EXPECT_TRUE(idleUntil([&] { return readoutPixels() != before; }));
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(0.75f); }));
+  EXPECT_TRUE(gestureCalls().empty());
+
+  user->moveTo(kWidth - 1, 0);
+  EXPECT_TRUE(
+      idleUntil([&] { return differencesFrom(background, true) == 0 && allKnobsShowTheEffect(); }));
 }
 
 }  // namespace

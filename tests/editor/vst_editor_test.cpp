@@ -86,3 +86,18 @@ TEST_F(VstEditor, ValuesAndTextsAreTheEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VstEditor, MidiControllerIsTheEffectsBindingOfTheParameter) {
+  for (int i = 0; i < Lattice2::kNumParams; ++i) EXPECT_EQ(editor->midiController(i), -1) << i;
+  editor->toggleLearn(5);
+  effect->controlChange(74, 10);
+  effect->controlChange(74, 20);  // the same number twice binds it
+  ASSERT_FALSE(effect->isLearning());
+  EXPECT_EQ(editor->midiController(5), 74);
+  EXPECT_EQ(editor->midiController(4), -1);
+  for (int outside : {-1, Lattice2::kNumParams}) EXPECT_EQ(editor->midiController(outside), -1);
+}
+
+}  // namespace

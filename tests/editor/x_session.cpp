@@ -58,8 +58,8 @@ bool XSession::start() {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return false;
     const std::string fd = std::to_string(pipeEnds[1]);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                          "-nolisten", "tcp", nullptr};
+    const char* argv[] = {xvfb.c_str(),   "-displayfd", fd.c_str(), "-screen", "0",
+                          "1600x1200x24", "-nolisten",  "tcp",      nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
@@ -171,8 +171,10 @@ Capture::Capture(Display* display, Window window, int x, int y, int width, int h
   XDestroyImage(image);
 }
 
-Picture::Picture(int bitmapId) {
-  const std::string path = std::string(VARNEL_BITMAP_DIR) + "/" + std::to_string(bitmapId) + ".png";
+Picture::Picture(int bitmapId, int scale) {
+  const std::string folder =
+      std::string(VARNEL_BITMAP_DIR) + (scale == 1 ? "" : "/" + std::to_string(scale) + "x");
+  const std::string path = folder + "/" + std::to_string(bitmapId) + ".png";
   cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(surface);

@@ -75,10 +75,11 @@ class Capture {
   std::vector<Rgb> pixels_;
 };
 
-// A committed bitmap from resources/bitmaps, read with cairo.
+// A committed bitmap from resources/bitmaps (resources/bitmaps/2x for
+// scale 2), read with cairo.
 class Picture {
  public:
-  explicit Picture(int bitmapId);
+  explicit Picture(int bitmapId, int scale = 1);
   Rgb at(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
   int width() const { return width_; }
   int height() const { return height_; }

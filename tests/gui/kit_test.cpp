@@ -1,10 +1,14 @@
 // The window kit without a window: the order of callbacks a control makes,
 // knob dragging in both knob modes, the information-style splash screen as
-// a modal view, and bitmaps loaded by resource id through a loader.
+// a modal view, bitmaps loaded by resource id through a loader (and
+// for high-density screens), the text bubble, and how a scale for the
+// screen is chosen.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,8 +16,11 @@
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
 #include "gui/ccontrol_listener.h"
+#include "gui/cdraw_context.h"
 #include "gui/cframe.h"
 #include "gui/csplash_screen.h"
+#include "gui/ctext_bubble.h"
+#include "gui/display_scale.h"
 #include "gui/vstgui_editor_interface.h"
 
 namespace {
@@ -24,10 +31,18 @@ constexpr CRect kKnobRect(100, 100, 155, 154);
 constexpr CPoint kKnobCentre(127, 127);
 constexpr CRect kClickArea(200, 200, 220, 210);
 
-// PNG bytes of a black picture of the given size, made with cairo.
-std::vector<unsigned char> pngOf(int width, int height) {
+// PNG bytes of a picture of the given size, made with cairo: black, or
+// black and white columns one pixel wide.
+std::vector<unsigned char> pngOf(int width, int height, bool stripes = false) {
   std::vector<unsigned char> bytes;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (stripes) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (int x = 0; x < width; x += 2) cairo_rectangle(cr, x, 0, 1, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  }
   cairo_surface_write_to_png_stream(
       surface,
       [](void* closure, const unsigned char* data, unsigned int length) {
@@ -52,6 +67,7 @@ std::map<long, std::vector<unsigned char>>& testPictures() {
     std::vector<unsigned char> cut = pngOf(7, 5);
     cut.resize(cut.size() / 2);
     made[5] = cut;  // a PNG cut short
+    made[6] = pngOf(20, 10, true);  // drawn for scale 2 (see testLoader)
     return made;
   }();
   return pictures;
@@ -59,11 +75,12 @@ std::map<long, std::vector<unsigned char>>& testPictures() {
 
 std::vector<long> askedIds;
 
-std::span<const unsigned char> testLoader(long id) {
+// Picture 6 is drawn for scale 2, every other for scale 1.
+CBitmapSource testLoader(long id, double /*scale*/) {
   askedIds.push_back(id);
   const auto found = testPictures().find(id);
   if (found == testPictures().end()) return {};
-  return found->second;
+  return {found->second, id == 6 ? 2.0 : 1.0};
 }
 
 // Writes down every callback the kit makes, in order.
@@ -221,7 +238,9 @@ struct BitmapCase {
   const char* name;
   CBitmapLoader loader;
   long id;
-  int width, height;  // 0 x 0: an empty bitmap
+  int width, height;  // logical; 0 x 0: an empty bitmap
+  double scale = 1.0;
+  int deviceWidth = -1, deviceHeight = -1;  // -1: the logical size
 };
 
 void PrintTo(const BitmapCase& c, std::ostream* out) { *out << c.name; }
@@ -235,11 +254,17 @@ TEST_P(BitmapLoading, TakesThePictureTheLoaderGivesForTheId) {
   const BitmapCase& c = GetParam();
   CBitmap::setLoader(c.loader);
   askedIds.clear();
-  CBitmap* bitmap = new CBitmap(c.id);
+  CBitmap* bitmap = new CBitmap(c.id, c.scale);
   EXPECT_EQ(bitmap->isLoaded(), c.width > 0);
   EXPECT_EQ(bitmap->getWidth(), c.width);
   EXPECT_EQ(bitmap->getHeight(), c.height);
-  if (c.loader) {
+  if (bitmap->isLoaded()) {
+    EXPECT_EQ(cairo_image_surface_get_width(bitmap->getSurface()),
+              c.deviceWidth < 0 ? c.width : c.deviceWidth);
+    EXPECT_EQ(cairo_image_surface_get_height(bitmap->getSurface()),
+              c.deviceHeight < 0 ? c.height : c.deviceHeight);
+  }
+  if (c.loader && c.scale > 0) {
     EXPECT_EQ(askedIds, std::vector<long>{c.id});
   }
   bitmap->forget();
@@ -251,7 +276,157 @@ INSTANTIATE_TEST_SUITE_P(
                       BitmapCase{"AnIdTheLoaderDoesNotKnow", &testLoader, 99, 0, 0},
                       BitmapCase{"BytesThatAreNoPng", &testLoader, 4, 0, 0},
                       BitmapCase{"APngCutShort", &testLoader, 5, 0, 0},
-                      BitmapCase{"NoLoaderRegistered", nullptr, 3, 0, 0}),
+                      BitmapCase{"NoLoaderRegistered", nullptr, 3, 0, 0},
+                      BitmapCase{"ForScale2AsDrawn", &testLoader, 6, 10, 5, 2.0, 20, 10},
+                      BitmapCase{"ForScale2ResampledFromScale1", &testLoader, 3, 7, 5, 2.0, 14, 10},
+                      BitmapCase{"ForScale1_5ResampledFromScale2", &testLoader, 6, 10, 5, 1.5, 15,
+                                 8},
+                      BitmapCase{"ForScale1ResampledFromScale2", &testLoader, 6, 10, 5, 1.0, 10, 5},
+                      BitmapCase{"AtNoScale", &testLoader, 3, 0, 0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture drawn for scale 2 and shown at scale 2 keeps every pixel: the
+// device pixels of a one-pixel stripe pattern come out unchanged.
+TEST(BitmapAtScale, APictureForTheScreensDensityIsCopiedPixelForPixel) {
+  CBitmap::setLoader(&testLoader);
+  CBitmap* bitmap = new CBitmap(6, 2.0);
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 20);
+  cairo_surface_set_device_scale(target, 2, 2);
+  cairo_t* cr = cairo_create(target);
+  {
+    CDrawContext context(cr, CRect(0, 0, 20, 10), 2.0);
+    bitmap->draw(&context, CRect(3, 2, 13, 7));
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  const auto* pixels = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  for (int y = 4; y < 14; ++y) {
+    for (int x = 6; x < 26; ++x) {
+      const uint32_t pixel = *reinterpret_cast<const uint32_t*>(pixels + y * stride + 4 * x);
+      EXPECT_EQ(pixel & 0xffffff, (x - 6) % 2 == 0 ? 0xffffffu : 0u) << x << "," << y;
+    }
+  }
+  cairo_surface_destroy(target);
+  bitmap->forget();
+  CBitmap::setLoader(nullptr);
+}
+
+TEST(TextBubble, HiddenItHasNoSizeAndNeverTakesTheMouse) {
+  CFrame* frame = new CFrame(CRect(0, 0, 300, 300), nullptr, nullptr);
+  auto* bubble = new CTextBubble();
+  frame->addView(bubble);
+  EXPECT_FALSE(bubble->isShown());
+  EXPECT_TRUE(bubble->getViewSize().isEmpty());
+
+  const std::vector<std::string> lines{"Wet Level", "-12.0 dB"};
+  bubble->show(lines, CPoint(40, 50));
+  const CPoint extent = CTextBubble::measure(lines);
+  EXPECT_GT(extent.x, 40);
+  EXPECT_GT(extent.y, 20);
+  EXPECT_EQ(bubble->getViewSize(), CRect(40, 50, 40 + extent.x, 50 + extent.y));
+  EXPECT_EQ(frame->getViewAt(CPoint(45, 55)), nullptr);
+  EXPECT_GT(CTextBubble::measure({"Wet Level", "-12.0 dB", "CC 74"}).y, extent.y);
+
+  bubble->hide();
+  EXPECT_FALSE(bubble->isShown());
+  EXPECT_TRUE(bubble->getViewSize().isEmpty());
+  frame->forget();
+}
+
+struct ScaleCase {
+  const char* name;
+  const char* text;
+  std::optional<double> scale;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class ScaleText : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleText, ReadsTheNearestSupportedScale) {
+  EXPECT_EQ(display_scale::parse(GetParam().text), GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ScaleText,
+    ::testing::Values(ScaleCase{"One", "1", 1.0}, ScaleCase{"Two", "2", 2.0},
+                      ScaleCase{"OneAndAHalf", "1.5", 1.5}, ScaleCase{"Spaces", " 2 ", 2.0},
+                      ScaleCase{"JustAbove1", "1.2", 1.0}, ScaleCase{"OneAndAQuarter", "1.25", 1.5},
+                      ScaleCase{"Three", "3", 2.0}, ScaleCase{"Small", "0.5", 1.0},
+                      ScaleCase{"Zero", "0", std::nullopt},
+                      ScaleCase{"Negative", "-2", std::nullopt},
+                      ScaleCase{"Empty", "", std::nullopt}, ScaleCase{"Word", "big", std::nullopt},
+                      ScaleCase{"Trailing", "2x", std::nullopt},
+                      ScaleCase{"NotANumber", "nan", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DpiCase {
+  const char* name;
+  const char* resources;
+  std::optional<double> scale;
+};
+
+void PrintTo(const DpiCase& c, std::ostream* out) { *out << c.name; }
+
+class XftDpi : public ::testing::TestWithParam<DpiCase> {};
+
+TEST_P(XftDpi, GivesTheScaleOfItsDensity) {
+  EXPECT_EQ(display_scale::fromXResources(GetParam().resources), GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, XftDpi,
+    ::testing::Values(
+        DpiCase{"Standard", "Xft.dpi:\t96\n", 1.0}, DpiCase{"JustBelow1_5", "Xft.dpi:\t119\n", 1.0},
+        DpiCase{"At1_5", "Xft.dpi:\t120\n", 1.5}, DpiCase{"JustBelow2", "Xft.dpi: 143.9\n", 1.5},
+        DpiCase{"At2", "Xft.dpi:\t144\n", 2.0},
+        DpiCase{"Double", "Xcursor.size:\t48\nXft.dpi:\t192\nXft.hinting:\t1", 2.0},
+        DpiCase{"WithoutNewline", "Xft.dpi:\t192", 2.0},
+        DpiCase{"None", "Xcursor.size:\t24\n", std::nullopt},
+        DpiCase{"OtherDpi", "Xft.dpix:\t192\n", std::nullopt},
+        DpiCase{"Garbage", "Xft.dpi:\tlots\n", std::nullopt}, DpiCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Restores an environment variable when it goes.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name(name) {
+    if (const char* value = getenv(name)) saved = value;
+  }
+  ~SavedVariable() {
+    if (saved)
+      setenv(name, saved->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+
+ private:
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+TEST(ScaleFromTheEnvironment, VarnelsOwnVariableComesBeforeGdkScale) {
+  SavedVariable varnel("VARNEL_UI_SCALE"), gdk("GDK_SCALE");
+  struct Case {
+    const char* varnel;
+    const char* gdk;
+    std::optional<double> scale;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, std::nullopt}, Case{"2", nullptr, 2.0},
+                        Case{nullptr, "2", 2.0}, Case{"1", "2", 1.0}, Case{"1.5", "1", 1.5},
+                        Case{"huge", "2", 2.0}, Case{"", nullptr, std::nullopt}}) {
+    if (c.varnel)
+      setenv("VARNEL_UI_SCALE", c.varnel, 1);
+    else
+      unsetenv("VARNEL_UI_SCALE");
+    if (c.gdk)
+      setenv("GDK_SCALE", c.gdk, 1);
+    else
+      unsetenv("GDK_SCALE");
+    EXPECT_EQ(display_scale::fromEnvironment(), c.scale)
+        << (c.varnel ? c.varnel : "-") << " " << (c.gdk ? c.gdk : "-");
+  }
+}
 
 }  // namespace

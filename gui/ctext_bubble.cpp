@@ -1,0 +1,103 @@
+#include "gui/ctext_bubble.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "gui/cdraw_context.h"
+#include "gui/cframe.h"
+
+namespace {
+
+constexpr double kFontSize = 10.0;
+constexpr double kLineHeight = 13.0;
+constexpr double kPaddingX = 6.0;
+constexpr double kPaddingY = 4.0;
+constexpr double kCornerRadius = 3.0;
+
+void selectFont(cairo_t* cr, bool bold) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, kFontSize);
+}
+
+double advanceOf(cairo_t* cr, const std::string& line, bool bold) {
+  selectFont(cr, bold);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, line.c_str(), &extents);
+  return extents.x_advance;
+}
+
+void setColour(cairo_t* cr, const CColor& colour) {
+  cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                        colour.alpha / 255.0);
+}
+
+}  // namespace
+
+CTextBubble::CTextBubble() : CView(CRect()) { mouseableArea = CRect(); }
+
+void CTextBubble::setColours(const CColor& newPlate, const CColor& newBorder, const CColor& newText,
+                             const CColor& newDimText) {
+  plate = newPlate;
+  border = newBorder;
+  text = newText;
+  dimText = newDimText;
+  setDirty();
+}
+
+CPoint CTextBubble::measure(const std::vector<std::string>& lines) {
+  if (lines.empty()) return CPoint();
+  // Text measures the same on any surface: a one-pixel scratch one will do.
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  double widest = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    widest = std::max(widest, advanceOf(cr, lines[i], i == 0));
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return CPoint(static_cast<int>(std::ceil(widest + 2 * kPaddingX)),
+                static_cast<int>(std::ceil(lines.size() * kLineHeight + 2 * kPaddingY)));
+}
+
+void CTextBubble::show(const std::vector<std::string>& newLines, CPoint where) {
+  if (newLines == lines && (lines.empty() || (size.left == where.x && size.top == where.y))) return;
+  if (getFrame()) getFrame()->invalidRect(size);
+  lines = newLines;
+  const CPoint extent = measure(lines);
+  size = lines.empty() ? CRect() : CRect(where.x, where.y, where.x + extent.x, where.y + extent.y);
+  setDirty(!lines.empty());
+}
+
+void CTextBubble::draw(CDrawContext* context) {
+  if (lines.empty() || !context) return;
+  cairo_t* cr = context->getCairo();
+  cairo_save(cr);
+  const double half = std::numbers::pi / 2;
+  const double left = size.left + 0.5, top = size.top + 0.5;
+  const double right = size.right - 0.5, bottom = size.bottom - 0.5;
+  const double r = kCornerRadius;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, right - r, top + r, r, -half, 0);
+  cairo_arc(cr, right - r, bottom - r, r, 0, half);
+  cairo_arc(cr, left + r, bottom - r, r, half, 2 * half);
+  cairo_arc(cr, left + r, top + r, r, 2 * half, 3 * half);
+  cairo_close_path(cr);
+  setColour(cr, plate);
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, 1);
+  setColour(cr, border);
+  cairo_stroke(cr);
+
+  double baseline = size.top + kPaddingY + kLineHeight - 3;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    selectFont(cr, i == 0);
+    setColour(cr, i < 2 ? text : dimText);
+    cairo_move_to(cr, size.left + kPaddingX, baseline);
+    cairo_show_text(cr, lines[i].c_str());
+    baseline += kLineHeight;
+  }
+  cairo_restore(cr);
+}
