@@ -8,6 +8,7 @@
 // exists while the GUI is shown: show opens it in the parent, hide closes it.
 #include "clap/varnel_clap_gui.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +57,11 @@ class ClapGui final : public EditorController {
   }
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
+  int midiController(int index) const override {
+    if (index < 0 || index >= Lattice2::kNumParams) return -1;
+    const uint8_t bound = plugin.effect().controllerOf(index);
+    return bound == Lattice2::kNoController ? -1 : bound;
+  }
   ParameterTexts parameterTexts(int index) const override {
     ParameterTexts texts{};
     if (index < 0 || index >= Lattice2::kNumParams) return texts;
@@ -108,8 +114,17 @@ const clap_plugin_gui_t kGui = {
       gui->created = false;
       gui->parent = 0;
     },
-    // set_scale: the editor has one size; a high-density editor does not exist yet.
-    [](const clap_plugin_t*, double) { return false; },
+    // set_scale: the host's scale for the whole window (1, 1.5 or 2; others
+    // round to the nearest), before the editor's own guess from the
+    // environment and the X server. A shown window reopens at the new size.
+    [](const clap_plugin_t* p, double scale) {
+      ClapGui* gui = guiOf(p);
+      if (!gui || !gui->created || !(scale > 0.0) || !std::isfinite(scale)) return false;
+      const bool shown = gui->window.isOpen();
+      if (shown) gui->hide();
+      gui->window.setScale(scale);
+      return shown ? gui->show() : true;
+    },
     // get_size
     [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
       ClapGui* gui = guiOf(p);

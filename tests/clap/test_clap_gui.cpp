@@ -118,10 +118,19 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithTheWindowsSize) {
   EXPECT_FALSE(gui->get_size(clap->plugin(), &w, &h));  // before create
   ASSERT_TRUE(create());
   EXPECT_FALSE(create());  // already created
-  EXPECT_FALSE(gui->set_scale(clap->plugin(), 2.0));
-  ASSERT_TRUE(gui->get_size(clap->plugin(), &w, &h));
-  EXPECT_EQ(w, 580u);
-  EXPECT_EQ(h, 521u);
+  // The host's scale sizes the window.
+  const struct {
+    double scale;
+    bool accepted;
+    uint32_t width, height;
+  } scales[] = {{2.0, true, 1160, 1042}, {1.5, true, 870, 782}, {0.0, false, 870, 782},
+                {-1.0, false, 870, 782}, {1.0, true, 580, 521}};
+  for (const auto& c : scales) {
+    EXPECT_EQ(gui->set_scale(clap->plugin(), c.scale), c.accepted) << c.scale;
+    ASSERT_TRUE(gui->get_size(clap->plugin(), &w, &h));
+    EXPECT_EQ(w, c.width) << c.scale;
+    EXPECT_EQ(h, c.height) << c.scale;
+  }
   EXPECT_FALSE(gui->can_resize(clap->plugin()));
   EXPECT_TRUE(gui->set_size(clap->plugin(), 580, 521));
   EXPECT_FALSE(gui->set_size(clap->plugin(), 600, 521));
