@@ -1,0 +1,49 @@
+// Names shared by the LV2 plug-in, its UI and the generator of the bundle's
+// Turtle files: URIs, port indexes and port symbols. Symbols and indexes are
+// what hosts save sessions and presets by, so they never change.
+#pragma once
+
+#include "params/lattice2_parameter_manager.h"
+
+namespace varnel::lv2 {
+
+inline constexpr const char* kStereoUri = "urn:quillon:varnel:stereo";
+inline constexpr const char* kMonoUri = "urn:quillon:varnel:mono";
+inline constexpr const char* kUiUri = "urn:quillon:varnel:ui";
+inline constexpr const char* kPresetUriPrefix = "urn:quillon:varnel:preset:";
+// Namespace of the state keys, message types and message properties.
+#define VARNEL_LV2_NS "urn:quillon:varnel#"
+inline constexpr const char* kNamespace = VARNEL_LV2_NS;
+
+// State: the bank chunk (all twelve program records) and the current program.
+inline constexpr const char* kBankKey = VARNEL_LV2_NS "bank";
+inline constexpr const char* kProgramKey = VARNEL_LV2_NS "program";
+
+// Messages between the plug-in and its UI (atom objects on the control and
+// notify ports). Parameter moves travel as patch:Set with the parameter's
+// property URI (namespace + port symbol), the plain value as patch:value and
+// the exact normalized value under kNormalizedKey.
+inline constexpr const char* kLearnType = VARNEL_LV2_NS "Learn";          // UI -> plug-in
+inline constexpr const char* kHighlightType = VARNEL_LV2_NS "Highlight";  // plug-in -> UI
+inline constexpr const char* kIndexKey = VARNEL_LV2_NS "index";           // atom:Int, -1: none
+inline constexpr const char* kNormalizedKey = VARNEL_LV2_NS "normalized";  // atom:Float
+
+inline constexpr int kNumParams = Lattice2ParameterManager::kNumParams;
+
+// Port indexes: the seventeen controls first, in parameter order, so a
+// control's port index is its parameter index.
+struct PortLayout {
+  int channels;  // 1: mono, 2: stereo
+  int firstAudioIn() const { return kNumParams; }
+  int firstAudioOut() const { return kNumParams + channels; }
+  int control() const { return kNumParams + 2 * channels; }  // atom in: MIDI and UI messages
+  int notify() const { return control() + 1; }                // atom out: reports to the UI
+  int count() const { return notify() + 1; }
+};
+
+inline constexpr const char* kParameterSymbols[kNumParams] = {
+    "low_pass",  "band_125",  "band_175",  "band_250",  "band_350",  "band_500",
+    "band_700",  "band_1000", "band_1400", "band_2000", "band_2800", "band_4000",
+    "band_5600", "high_pass", "bandwidth", "wet_level", "dry_level"};
+
+}  // namespace varnel::lv2
