@@ -161,13 +161,23 @@ class Instance {
 
   // One run over caller-owned audio buffers (`channels` each way).
   void run(float* const* inputs, float* const* outputs, uint32_t frames) {
+    prepareRun(inputs, outputs);
+    runOnly(frames);
+    finishRun();
+  }
+  // The same in three steps, for tests that watch the plug-in's run() alone:
+  // connect the buffers and close the event sequence; run; read the reports
+  // and start a new sequence.
+  void prepareRun(float* const* inputs, float* const* outputs) {
     for (int c = 0; c < layout_.channels; ++c) {
       descriptor_->connect_port(handle_, layout_.firstAudioIn() + c, inputs[c]);
       descriptor_->connect_port(handle_, layout_.firstAudioOut() + c, outputs[c]);
     }
     lv2_atom_forge_pop(&forge_, &sequenceFrame_);
     prepareNotify();
-    descriptor_->run(handle_, frames);
+  }
+  void runOnly(uint32_t frames) { descriptor_->run(handle_, frames); }
+  void finishRun() {
     collectReports();
     clearControl();
   }
