@@ -1,7 +1,8 @@
 // Creates a Lattice2 in this process without loading the library, for tests,
-// fuzzers and benchmarks that need the effect's inner state. The callback
-// answers like a plain 2.4 host and never allocates or locks, so it may be
-// called from inside a watched audio region.
+// fuzzers and benchmarks that need the effect's inner state. Each effect gets
+// a host of its own (rate and pins), so effects made on different threads
+// never share settings. The callback answers like a plain 2.4 host and never
+// allocates or locks, so it may be called from inside a watched audio region.
 #pragma once
 
 #include <memory>
@@ -11,20 +12,27 @@
 namespace varnel::host {
 
 struct InProcessHost {
-  static inline float sampleRate = 44100.0f;
-  static inline bool input1Connected = true;   // second input pin
-  static inline bool output1Connected = true;  // second output pin
+  float sampleRate = 44100.0f;
+  bool input1Connected = true;   // second input pin
+  bool output1Connected = true;  // second output pin
 
-  static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
-                            float) {
+  // The host of the effect being constructed on this thread: during its
+  // constructor the effect's record does not point at its host yet.
+  static inline thread_local const InProcessHost* beingCreated = nullptr;
+
+  static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                            void*, float) {
+    const InProcessHost* host =
+        effect && effect->user ? static_cast<const InProcessHost*>(effect->user) : beingCreated;
+    if (!host) return 0;
     switch (opcode) {
       case audioMasterVersion:
         return 2400;
       case audioMasterGetSampleRate:
-        return static_cast<VstIntPtr>(sampleRate);
+        return static_cast<VstIntPtr>(host->sampleRate);
       case audioMasterPinConnected:  // 0 means connected
         if (index != 1) return 0;
-        return (value == 0 ? input1Connected : output1Connected) ? 0 : 1;
+        return (value == 0 ? host->input1Connected : host->output1Connected) ? 0 : 1;
       case audioMasterAutomate:
       case audioMasterBeginEdit:
       case audioMasterEndEdit:
@@ -35,18 +43,37 @@ struct InProcessHost {
   }
 };
 
-// Closes the effect as a host does; the effect deletes itself.
+// Closes the effect as a host does (the effect deletes itself), then its host.
 struct EffectCloser {
-  void operator()(Lattice2* effect) const { effect->dispatcher(effClose, 0, 0, nullptr, 0); }
+  InProcessHost* host = nullptr;
+  void operator()(Lattice2* effect) {
+    effect->dispatcher(effClose, 0, 0, nullptr, 0);
+    forgetHost();
+  }
+  // For an effect that was closed some other way.
+  void forgetHost() {
+    delete host;
+    host = nullptr;
+  }
 };
 using EffectPtr = std::unique_ptr<Lattice2, EffectCloser>;
 
 inline EffectPtr makeInProcessEffect(float rate = 44100.0f, bool input1Connected = true,
                                      bool output1Connected = true) {
-  InProcessHost::sampleRate = rate;
-  InProcessHost::input1Connected = input1Connected;
-  InProcessHost::output1Connected = output1Connected;
-  return EffectPtr(new Lattice2(&InProcessHost::callback));
+  auto host = std::make_unique<InProcessHost>(InProcessHost{rate, input1Connected, output1Connected});
+  InProcessHost::beingCreated = host.get();
+  auto* effect = new Lattice2(&InProcessHost::callback);
+  InProcessHost::beingCreated = nullptr;
+  effect->getAeffect()->user = host.get();
+  return EffectPtr(effect, EffectCloser{host.release()});
+}
+
+// Changes what the effect's host reports for the second input and output
+// pins; the effect reads them at its next resume.
+inline void setHostPins(Lattice2& effect, bool input1Connected, bool output1Connected) {
+  auto* host = static_cast<InProcessHost*>(effect.getAeffect()->user);
+  host->input1Connected = input1Connected;
+  host->output1Connected = output1Connected;
 }
 
 }  // namespace varnel::host

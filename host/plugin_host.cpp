@@ -129,12 +129,12 @@ std::string PluginInstance::text(VstInt32 opcode, VstInt32 index, size_t size) {
   return buffer.data();
 }
 
-std::string PluginInstance::effectName() { return text(effGetEffectName, 0, kVstMaxEffectNameLen); }
+std::string PluginInstance::effectName() { return text(effGetEffectName, 0, kVstEffectNameBytes); }
 std::string PluginInstance::vendorString() {
-  return text(effGetVendorString, 0, kVstMaxVendorStrLen);
+  return text(effGetVendorString, 0, kVstVendorStringBytes);
 }
 std::string PluginInstance::productString() {
-  return text(effGetProductString, 0, kVstMaxProductStrLen);
+  return text(effGetProductString, 0, kVstProductStringBytes);
 }
 VstInt32 PluginInstance::vendorVersion() {
   return static_cast<VstInt32>(dispatch(effGetVendorVersion));
@@ -163,19 +163,19 @@ void PluginInstance::setParameter(VstInt32 index, float value) {
 float PluginInstance::getParameter(VstInt32 index) { return effect_->getParameter(effect_, index); }
 // Hosts hand 8 characters plus a terminator for parameter texts.
 std::string PluginInstance::paramName(VstInt32 index) {
-  return text(effGetParamName, index, kVstMaxParamStrLen + 1);
+  return text(effGetParamName, index, kVstParamTextBytes);
 }
 std::string PluginInstance::paramLabel(VstInt32 index) {
-  return text(effGetParamLabel, index, kVstMaxParamStrLen + 1);
+  return text(effGetParamLabel, index, kVstParamTextBytes);
 }
 std::string PluginInstance::paramDisplay(VstInt32 index) {
-  return text(effGetParamDisplay, index, kVstMaxParamStrLen + 1);
+  return text(effGetParamDisplay, index, kVstParamTextBytes);
 }
 
 void PluginInstance::setProgram(VstInt32 program) { dispatch(effSetProgram, 0, program); }
 VstInt32 PluginInstance::getProgram() { return static_cast<VstInt32>(dispatch(effGetProgram)); }
 std::string PluginInstance::programName() {
-  return text(effGetProgramName, 0, kVstMaxProgNameLen);
+  return text(effGetProgramName, 0, kVstProgramNameBytes);
 }
 void PluginInstance::setProgramName(const std::string& name) {
   std::vector<char> buffer(name.begin(), name.end());
@@ -183,10 +183,10 @@ void PluginInstance::setProgramName(const std::string& name) {
   dispatch(effSetProgramName, 0, 0, buffer.data());
 }
 std::string PluginInstance::programNameIndexed(VstInt32 program, bool* found) {
-  char buffer[kVstMaxProgNameLen + 1] = {};
+  char buffer[kVstProgramNameBytes + 1] = {};
   const VstIntPtr ok = dispatch(effGetProgramNameIndexed, program, 0, buffer);
   if (found) *found = ok != 0;
-  buffer[kVstMaxProgNameLen] = 0;
+  buffer[kVstProgramNameBytes] = 0;
   return buffer;
 }
 

@@ -3,11 +3,13 @@
 // effect fills its program records.
 #pragma once
 
+#include "params/varnel_parameters.h"
+
 struct FactoryProgram {
   const char* name;
   // Low-pass gain, the twelve band gains (125..5600 Hz), high-pass gain,
   // bandwidth, wet level, dry level.
-  float plain[17];
+  float plain[varnel::kParameterCount];
 };
 
 inline constexpr FactoryProgram kFactoryPrograms[12] = {

@@ -49,9 +49,9 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
   for (auto& f : lowPass) f.set_frequency(kLowPassFrequency);
   for (auto& f : highPass) f.set_frequency(kHighPassFrequency);
   for (int i = 0; i < kNumBands; ++i) {
-    leftBands[i].set_frequency(Params::kBandFrequencies[i]);
+    leftBands[i].set_frequency(varnel::bandFrequency(i));
     leftBands[i].set_q(bandwidth);
-    rightBands[i].set_frequency(Params::kBandFrequencies[i]);
+    rightBands[i].set_frequency(varnel::bandFrequency(i));
     rightBands[i].set_q(bandwidth);
   }
   for (int i = 0; i < kNumParams; ++i) {
@@ -163,10 +163,14 @@ void Lattice2::setParameter(VstInt32 index, float value) {
   }
 }
 
+// Everything written here is derived from `value` alone (the target is not
+// read back from the manager, which another writer may be changing), which
+// is what lets setParameter's last pass decide every field.
 void Lattice2::applyParameter(VstInt32 index, float value) {
   programs[curProgram].setValue(index, value);
   params->setNormalized(index, value);
-  smoothers[index].set(QVSP_SMOOTHER_TARGET, params->getWorkingValue(index));
+  const float working = params->plainToWorking(index, params->normalizedToPlain(index, value));
+  smoothers[index].set(QVSP_SMOOTHER_TARGET, working);
   editorSetParameter(index, value);
 }
 

@@ -25,8 +25,9 @@ class Lattice2 : public AudioEffectX {
   static constexpr int kNumBands = Params::kNumBands;
   static constexpr int kMaxSubBlock = 16;
   static constexpr uint8_t kNoController = 255;
-  static constexpr float kLowPassFrequency = 80;
-  static constexpr float kHighPassFrequency = 8000;
+  static constexpr float kLowPassFrequency = varnel::kParameters[Params::kLowPassGain].bandFrequency;
+  static constexpr float kHighPassFrequency =
+      varnel::kParameters[Params::kHighPassGain].bandFrequency;
 
   // Parameter indexes (1..12: gains of bands 0..11).
   static constexpr VstInt32 kLowPassGain = Params::kLowPassGain;

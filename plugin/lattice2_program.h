@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "params/varnel_parameters.h"
+
 struct Lattice2Program {
   static constexpr int kNameSize = 24;
-  static constexpr int kNumParams = 17;
+  static constexpr int kNumParams = varnel::kParameterCount;
   static constexpr uint8_t kUnbound = 255;
 
   char name[kNameSize] = "init";          // zero-terminated within the field

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -20,11 +19,6 @@ std::atomic<bool> stopFlag{false};
 
 // Frames per read and write of the files (rounded up to whole blocks).
 constexpr int kIoFrames = 8192;
-
-std::mutex& creationMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 // Adds a chunk's peak and (for integer formats) its samples beyond full
 // scale to `result`. Eight independent lanes, so the compiler can keep
@@ -164,7 +158,6 @@ std::unique_ptr<host::PluginInstance> createInstance(std::shared_ptr<host::Plugi
   config.inputPin1Connected = channels == 2;
   config.outputPin1Connected = channels == 2;
   std::string error;
-  std::lock_guard<std::mutex> lock(creationMutex());
   auto instance = host::PluginInstance::create(std::move(library), config, &error);
   if (!instance) throw ToolError(error);
   return instance;
@@ -197,45 +190,39 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
                                      ProgressBar* progress) {
   std::vector<std::string> errors(jobs.size());
   results.assign(jobs.size(), RenderResult{});
-  std::map<int, std::vector<size_t>> byRate;
-  for (size_t i = 0; i < jobs.size(); ++i) byRate[jobs[i].plan.sampleRate].push_back(i);
-
-  for (const auto& group : byRate) {
-    const auto rate = static_cast<float>(group.first);
-    const std::vector<size_t>& indexes = group.second;
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    size_t running = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), indexes.size());
-    auto worker = [&] {
-      for (size_t n = next++; n < indexes.size(); n = next++) {
-        const RenderJob& job = jobs[indexes[n]];
-        try {
-          PluginProcessor processor(library, rate,
-                                    static_cast<int>(job.plan.channels.size()), blockSize,
-                                    *job.settings);
-          results[indexes[n]] = renderFile(job.plan, blockSize, processor,
-                                           progress ? &progress->counter() : nullptr);
-        } catch (const std::exception& e) {
-          errors[indexes[n]] = e.what();
-        }
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      --running;
-      finished.notify_one();
-    };
-    std::vector<std::thread> pool;
-    const size_t count = running;
-    for (size_t t = 0; t < count; ++t) pool.emplace_back(worker);
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (running > 0) {
-        finished.wait_for(lock, std::chrono::milliseconds(100));
-        if (progress) progress->draw();
+  // Each instance keeps its own rate, so files of any rates run side by side.
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t running = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), jobs.size());
+  auto worker = [&] {
+    for (size_t n = next++; n < jobs.size(); n = next++) {
+      const RenderJob& job = jobs[n];
+      try {
+        PluginProcessor processor(library, static_cast<float>(job.plan.sampleRate),
+                                  static_cast<int>(job.plan.channels.size()), blockSize,
+                                  *job.settings);
+        results[n] = renderFile(job.plan, blockSize, processor,
+                                progress ? &progress->counter() : nullptr);
+      } catch (const std::exception& e) {
+        errors[n] = e.what();
       }
     }
-    for (std::thread& t : pool) t.join();
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    finished.notify_one();
+  };
+  std::vector<std::thread> pool;
+  const size_t count = running;
+  for (size_t t = 0; t < count; ++t) pool.emplace_back(worker);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0) {
+      finished.wait_for(lock, std::chrono::milliseconds(100));
+      if (progress) progress->draw();
+    }
   }
+  for (std::thread& t : pool) t.join();
   return errors;
 }
 

@@ -196,12 +196,23 @@ enum AudioMasterOpcodes : VstInt32 {
   audioMasterEndEdit = 44,
 };
 
-// Text limits hosts assume, terminator not included.
-constexpr int kVstMaxProgNameLen = 24;  // including the terminator
-constexpr int kVstMaxParamStrLen = 8;
-constexpr int kVstMaxEffectNameLen = 32;
-constexpr int kVstMaxVendorStrLen = 64;
-constexpr int kVstMaxProductStrLen = 64;
+// Text limits hosts assume, with the names and values hosts are built with.
+// They do not share one unit: kVstMaxParamStrLen counts characters (the
+// host's buffer holds that many plus a terminator), every other one is the
+// size of the host's whole buffer, terminator included.
+constexpr int kVstMaxProgNameLen = 24;    // bytes, terminator included
+constexpr int kVstMaxParamStrLen = 8;     // characters, terminator not included
+constexpr int kVstMaxEffectNameLen = 32;  // bytes, terminator included
+constexpr int kVstMaxVendorStrLen = 64;   // bytes, terminator included
+constexpr int kVstMaxProductStrLen = 64;  // bytes, terminator included
+
+// The same limits as the bytes a host's buffer holds, terminator included:
+// what sizes or bounds a buffer uses these.
+constexpr int kVstProgramNameBytes = kVstMaxProgNameLen;
+constexpr int kVstParamTextBytes = kVstMaxParamStrLen + 1;
+constexpr int kVstEffectNameBytes = kVstMaxEffectNameLen;
+constexpr int kVstVendorStringBytes = kVstMaxVendorStrLen;
+constexpr int kVstProductStringBytes = kVstMaxProductStrLen;
 
 enum VstPlugCategory : VstInt32 {
   kPlugCategUnknown = 0,

@@ -1,5 +1,6 @@
 #include "vst/audioeffect.h"
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -41,24 +42,42 @@ float getParameterEffect(AEffect* e, VstInt32 index) {
 
 }  // namespace
 
-// Runs a text getter into a scratch buffer and hands the host at most
-// `maxChars` characters plus a terminator, whatever the getter wrote.
+// Runs a text getter and hands the host exactly the bytes the getter wrote
+// (its zero fill and terminator included), never more than `hostBytes`, the
+// size of the host's buffer.
+//
+// The getter writes into a scratch buffer pre-filled with a byte no text
+// ends with; every text ends with its terminator, so the last byte that
+// differs from the fill is the last one written. A text left unterminated
+// gets a terminator after it; one longer than the host's buffer is cut and
+// terminated in the buffer's last byte.
+//
 // Answers 1 when the getter reports success (a getter returning nothing
 // always succeeds); on failure or a null host buffer nothing is written.
 template <typename Getter>
-static VstIntPtr answerText(void* ptr, int maxChars, Getter getter) {
+static VstIntPtr answerText(void* ptr, size_t hostBytes, Getter getter) {
   if (!ptr) return 0;
-  char scratch[256] = {};
+  constexpr char kUnwritten = static_cast<char>(0xFF);  // not a byte of any UTF-8 text
+  std::array<char, 256> scratch;
+  scratch.fill(kUnwritten);
   bool ok = true;
-  if constexpr (std::is_same_v<decltype(getter(scratch)), bool>)
-    ok = getter(scratch);
+  if constexpr (std::is_same_v<decltype(getter(scratch.data())), bool>)
+    ok = getter(scratch.data());
   else
-    getter(scratch);
-  if (!ok) return 0;  // nothing is written on failure
-  scratch[sizeof(scratch) - 1] = 0;
-  const size_t n = strnlen(scratch, static_cast<size_t>(maxChars));
-  std::memcpy(ptr, scratch, n);
-  static_cast<char*>(ptr)[n] = 0;
+    getter(scratch.data());
+  if (!ok) return 0;
+
+  size_t count = scratch.size();
+  while (count > 0 && scratch[count - 1] == kUnwritten) --count;
+  if (count == 0 || scratch[count - 1] != '\0') {
+    if (count == scratch.size()) --count;
+    scratch[count++] = '\0';
+  }
+  if (count > hostBytes) {
+    count = hostBytes;
+    scratch[count - 1] = '\0';
+  }
+  std::memcpy(ptr, scratch.data(), count);
   return 1;
 }
 
@@ -129,17 +148,19 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
       if (ptr) setProgramName(static_cast<char*>(ptr));
       return 0;
     case effGetProgramName:
-      answerText(ptr, kVstMaxProgNameLen - 1, [&](char* t) { getProgramName(t); });
+      answerText(ptr, kVstProgramNameBytes, [&](char* t) { getProgramName(t); });
       return 0;
     case effGetParamLabel:
     case effGetParamDisplay:
     case effGetParamName:
       if (!ptr) return 0;
+      // These queries cannot answer "no text": an unknown index gets an
+      // empty one, so a host that did not clear its buffer shows nothing.
       if (index < 0 || index >= numParams) {
         *static_cast<char*>(ptr) = 0;
         return 0;
       }
-      answerText(ptr, kVstMaxParamStrLen, [&](char* t) {
+      answerText(ptr, kVstParamTextBytes, [&](char* t) {
         if (opcode == effGetParamLabel)
           getParameterLabel(index, t);
         else if (opcode == effGetParamDisplay)
@@ -212,18 +233,18 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effCanBeAutomated:
       return canParameterBeAutomated(index) ? 1 : 0;
     case effGetProgramNameIndexed:
-      return answerText(ptr, kVstMaxProgNameLen - 1, [&](char* t) {
+      if (index < 0 || index >= numPrograms) return 0;
+      return answerText(ptr, kVstProgramNameBytes, [&](char* t) {
         return getProgramNameIndexed(static_cast<VstInt32>(value), index, t);
       });
     case effGetPlugCategory:
       return getPlugCategory();
     case effGetEffectName:
-      return answerText(ptr, kVstMaxEffectNameLen - 1, [&](char* t) { return getEffectName(t); });
+      return answerText(ptr, kVstEffectNameBytes, [&](char* t) { return getEffectName(t); });
     case effGetVendorString:
-      return answerText(ptr, kVstMaxVendorStrLen - 1, [&](char* t) { return getVendorString(t); });
+      return answerText(ptr, kVstVendorStringBytes, [&](char* t) { return getVendorString(t); });
     case effGetProductString:
-      return answerText(ptr, kVstMaxProductStrLen - 1,
-                        [&](char* t) { return getProductString(t); });
+      return answerText(ptr, kVstProductStringBytes, [&](char* t) { return getProductString(t); });
     case effGetVendorVersion:
       return getVendorVersion();
     case effCanDo:

@@ -43,8 +43,9 @@ class AudioEffect {
   // The effect's own setParameter, then the host is told of the change.
   virtual void setParameterAutomated(VstInt32 index, float value);
 
-  // Text getters write into the caller's buffer; the dispatcher bounds what
-  // reaches the host to the sizes hosts assume.
+  // Text getters write into the caller's buffer, their terminator last; the
+  // dispatcher hands the host exactly those bytes, bounded by the size of
+  // the host's buffer.
   virtual void getParameterLabel(VstInt32 /*index*/, char* label) { *label = 0; }
   virtual void getParameterDisplay(VstInt32 /*index*/, char* text) { *text = 0; }
   virtual void getParameterName(VstInt32 /*index*/, char* text) { *text = 0; }

@@ -13,20 +13,6 @@ using varnel::layout::kKnobHeight;
 using varnel::layout::kKnobs;
 using varnel::layout::kKnobWidth;
 
-struct KnobLabel {
-  const char* name;
-  const char* detail;  // second, dimmer line, or null
-};
-
-// By parameter index, as in the layout table.
-constexpr KnobLabel kLabels[varnel::layout::kKnobCount] = {
-    {"LOW PASS", "80 Hz"}, {"125 Hz", nullptr},  {"175 Hz", nullptr},   {"250 Hz", nullptr},
-    {"350 Hz", nullptr},   {"500 Hz", nullptr},  {"700 Hz", nullptr},   {"1 kHz", nullptr},
-    {"1.4 kHz", nullptr},  {"2 kHz", nullptr},   {"2.8 kHz", nullptr},  {"4 kHz", nullptr},
-    {"5.6 kHz", nullptr},  {"HIGH PASS", "8 kHz"}, {"BANDWIDTH", nullptr}, {"WET", nullptr},
-    {"DRY", nullptr},
-};
-
 constexpr double kPlateTop = 52;
 constexpr double kPlateBottom = 448;
 
@@ -44,9 +30,10 @@ void drawLabels(cairo_t* cr) {
   for (int i = 0; i < varnel::layout::kKnobCount; ++i) {
     const double centre = kKnobs[i].left + kKnobWidth / 2.0;
     const double baseline = kKnobs[i].top + kKnobHeight + 13;
-    drawText(cr, kLabels[i].name, centre, baseline, 9.5, true, Align::kCentre, kText, 1);
-    if (kLabels[i].detail)
-      drawText(cr, kLabels[i].detail, centre, baseline + 13, 9, false, Align::kCentre, kDimText);
+    const varnel::ParameterDescription& parameter = varnel::kParameters[i];
+    drawText(cr, parameter.caption, centre, baseline, 9.5, true, Align::kCentre, kText, 1);
+    if (parameter.subcaption)
+      drawText(cr, parameter.subcaption, centre, baseline + 13, 9, false, Align::kCentre, kDimText);
   }
 }
 

@@ -84,15 +84,17 @@ class EffectPool {
     else
       slot = makeEffect(input1Connected, output1Connected);
     // A resume during the input asks the host for the pins again.
-    varnel::host::InProcessHost::input1Connected = input1Connected;
-    varnel::host::InProcessHost::output1Connected = output1Connected;
+    varnel::host::setHostPins(*slot, input1Connected, output1Connected);
     return *slot;
   }
 
   // The effect deleted itself (effClose): the pool must not touch it again.
   static void closed(Lattice2& effect) {
     for (EffectPtr& slot : slots())
-      if (slot.get() == &effect) (void)slot.release();
+      if (slot.get() == &effect) {
+        slot.get_deleter().forgetHost();
+        (void)slot.release();
+      }
   }
 
  private:

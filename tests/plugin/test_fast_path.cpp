@@ -67,9 +67,10 @@ class Twin {
   }
   void setPins(Pins newPins) {
     pins = newPins;
-    InProcessHost::input1Connected = pins.input1;
-    InProcessHost::output1Connected = pins.output1;
-    both([](Lattice2& e) { e.resume(); });
+    both([&](Lattice2& e) {
+      varnel::host::setHostPins(e, pins.input1, pins.output1);
+      e.resume();
+    });
   }
 
   // Processes one host block; false (with a failure recorded) on the first

@@ -199,3 +199,31 @@ TEST(ThreadStress, ConcurrentWritesOfOneParameterLeaveOneValue) {
   audio.join();
   EXPECT_EQ(disagreements, 0) << "rounds that left the stored value and the heard target apart";
 }
+
+// Instances at different rates, created and run at the same time on two
+// threads, sound exactly as they do alone: the DSP library's process-wide
+// rate never reaches an instance's results.
+TEST(ThreadStress, InstancesAtDifferentRatesRunSideBySide) {
+  constexpr int kFrames = 4096;
+  constexpr float kRates[2] = {44100.0f, 96000.0f};
+  auto render = [](float rate) {
+    EffectPtr effect = makeEffect(2, 2, rate);
+    dispatch(*effect, effSetProgram, 0, 3);
+    AudioBuffers audio;
+    std::vector<float> out;
+    for (int done = 0; done < kFrames; done += 64) {
+      effect->processReplacing(audio.inputs, audio.outputs, 64);
+      out.insert(out.end(), audio.outputs[0], audio.outputs[0] + 64);
+    }
+    return out;
+  };
+  const std::vector<float> alone[2] = {render(kRates[0]), render(kRates[1])};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<float> together[2];
+    std::thread other([&] { together[1] = render(kRates[1]); });
+    together[0] = render(kRates[0]);
+    other.join();
+    ASSERT_EQ(together[0], alone[0]) << "round " << round;
+    ASSERT_EQ(together[1], alone[1]) << "round " << round;
+  }
+}
