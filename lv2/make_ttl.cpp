@@ -60,15 +60,6 @@ std::string parameterName(const Params& params, int index) {
   return name;
 }
 
-// How the VST build shows values: band gains with one decimal, levels and
-// the bandwidth rounded to whole numbers ("%4.1f" and "%4.0f" of the plain
-// value, the label after it). Hosts that honour units:render show the same.
-std::string unitOf(int index) {
-  if (index <= Params::kHighPassGain) return uri(std::string(kNamespace) + "gain_db");
-  if (index == Params::kBandwidth) return uri(std::string(kNamespace) + "bandwidth");
-  return uri(std::string(kNamespace) + "level_db");
-}
-
 // The state keys a preset or a session holds, described for validators.
 std::string stateProperties() {
   std::ostringstream out;
@@ -81,17 +72,36 @@ std::string stateProperties() {
   return out.str();
 }
 
+// How the VST build shows values: "%4.1f" or "%4.0f" of the plain value,
+// then the label. A unit per combination carries that format as its
+// units:render, so hosts that honour it show the same text.
+struct DisplayUnit {
+  const char* name;
+  const char* label;
+  const char* symbol;
+  const char* render;
+};
+constexpr DisplayUnit kDisplayUnits[] = {
+    {"db_one_decimal", "decibels", "dB", "%.1f dB"},
+    {"db_whole", "decibels", "dB", "%.0f dB"},
+    {"one_decimal", "value", "", "%.1f"},
+    {"whole", "value", "", "%.0f"},
+};
+
+const DisplayUnit& displayUnitOf(int index) {
+  const varnel::ParameterDescription& p = varnel::kParameters[index];
+  const bool decibels = std::strcmp(p.unit, "dB") == 0;
+  return kDisplayUnits[(decibels ? 0 : 2) + (p.oneDecimal ? 0 : 1)];
+}
+
+std::string unitUri(const DisplayUnit& unit) { return uri(std::string(kNamespace) + unit.name); }
+
 std::string units() {
   std::ostringstream out;
-  out << uri(std::string(kNamespace) + "gain_db")
-      << "\n  a units:Unit ;\n  rdfs:label \"decibels\" ;\n  units:symbol \"dB\" ;\n"
-         "  units:render \"%.1f dB\" .\n\n"
-      << uri(std::string(kNamespace) + "level_db")
-      << "\n  a units:Unit ;\n  rdfs:label \"decibels\" ;\n  units:symbol \"dB\" ;\n"
-         "  units:render \"%.0f dB\" .\n\n"
-      << uri(std::string(kNamespace) + "bandwidth")
-      << "\n  a units:Unit ;\n  rdfs:label \"bandwidth\" ;\n  units:symbol \"\" ;\n"
-         "  units:render \"%.0f\" .\n\n";
+  for (const DisplayUnit& unit : kDisplayUnits)
+    out << unitUri(unit) << "\n  a units:Unit ;\n  rdfs:label \"" << unit.label
+        << "\" ;\n  units:symbol \"" << unit.symbol << "\" ;\n  units:render \"" << unit.render
+        << "\" .\n\n";
   return out.str();
 }
 
@@ -100,12 +110,12 @@ void controlPorts(std::ostream& out, const Params& params) {
     out << (i == 0 ? "  lv2:port [\n" : "  [\n")
         << "    a lv2:InputPort , lv2:ControlPort ;\n"
         << "    lv2:index " << i << " ;\n"
-        << "    lv2:symbol \"" << kParameterSymbols[i] << "\" ;\n"
+        << "    lv2:symbol \"" << parameterSymbol(i) << "\" ;\n"
         << "    lv2:name \"" << parameterName(params, i) << "\" ;\n"
         << "    lv2:default " << number(kFactoryPrograms[0].plain[i]) << " ;\n"
         << "    lv2:minimum " << number(params.getMinimum(i)) << " ;\n"
         << "    lv2:maximum " << number(params.getMaximum(i)) << " ;\n"
-        << "    units:unit " << unitOf(i) << "\n"
+        << "    units:unit " << unitUri(displayUnitOf(i)) << "\n"
         << "  ] ,\n";
   }
 }
@@ -175,7 +185,7 @@ void presets(std::ostream& out) {
         << "  lv2:appliesTo " << uri(kStereoUri) << " , " << uri(kMonoUri) << " ;\n"
         << "  rdfs:label \"" << program.name << "\" ;\n";
     for (int i = 0; i < kNumParams; ++i)
-      out << "  lv2:port [ lv2:symbol \"" << kParameterSymbols[i] << "\" ; pset:value "
+      out << "  lv2:port [ lv2:symbol \"" << parameterSymbol(i) << "\" ; pset:value "
           << number(program.plain[i]) << " ] ;\n";
     // Loading the preset also makes its program the current one, as
     // choosing a program does in a VST host.

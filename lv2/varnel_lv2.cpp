@@ -60,7 +60,7 @@ struct Uris {
     normalized = m(kNormalizedKey);
     for (int i = 0; i < kNumParams; ++i) {
       char uri[96];
-      std::snprintf(uri, sizeof uri, "%s%s", kNamespace, kParameterSymbols[i]);
+      std::snprintf(uri, sizeof uri, "%s%s", kNamespace, parameterSymbol(i));
       parameter[i] = m(uri);
     }
   }

@@ -1,9 +1,11 @@
 // Names shared by the LV2 plug-in, its UI and the generator of the bundle's
-// Turtle files: URIs, port indexes and port symbols. Symbols and indexes are
-// what hosts save sessions and presets by, so they never change.
+// Turtle files: URIs and port indexes (the port symbols come from the
+// parameter table). Symbols and indexes are what hosts save sessions and
+// presets by, so they never change.
 #pragma once
 
 #include "params/lattice2_parameter_manager.h"
+#include "params/varnel_parameters.h"
 
 namespace varnel::lv2 {
 
@@ -41,9 +43,8 @@ struct PortLayout {
   int count() const { return notify() + 1; }
 };
 
-inline constexpr const char* kParameterSymbols[kNumParams] = {
-    "low_pass",  "band_125",  "band_175",  "band_250",  "band_350",  "band_500",
-    "band_700",  "band_1000", "band_1400", "band_2000", "band_2800", "band_4000",
-    "band_5600", "high_pass", "bandwidth", "wet_level", "dry_level"};
+// The stable symbol of parameter `index`: its port's lv2:symbol, and after
+// the namespace its property URI in messages.
+inline const char* parameterSymbol(int index) { return varnel::kParameters[index].symbol; }
 
 }  // namespace varnel::lv2

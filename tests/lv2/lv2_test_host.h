@@ -259,7 +259,7 @@ class Instance {
       if (property) {
         const std::string uri = urids.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
         for (int i = 0; i < kNumParams; ++i)
-          if (uri == std::string(varnel::lv2::kNamespace) + varnel::lv2::kParameterSymbols[i])
+          if (uri == std::string(varnel::lv2::kNamespace) + varnel::lv2::parameterSymbol(i))
             report.parameter = i;
       }
       if (value) report.plain = reinterpret_cast<const LV2_Atom_Float*>(value)->body;

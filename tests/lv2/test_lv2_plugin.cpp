@@ -8,7 +8,12 @@
 #include <cmath>
 #include <cctype>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "host/plugin_host.h"
@@ -496,6 +501,52 @@ TEST(Lv2Host, DescriptorListsExactlyTheTwoPlugins) {
   EXPECT_EQ(entry(2), nullptr);
   EXPECT_STREQ(entry(0)->URI, varnel::lv2::kStereoUri);
   EXPECT_STREQ(entry(1)->URI, varnel::lv2::kMonoUri);
+}
+
+// ---------------------------------------------------------------------------
+// The bundle's port descriptions
+
+// Reads the generated varnel.ttl: each port's units:render format, by symbol.
+std::map<std::string, std::string> renderFormats() {
+  std::ifstream file(std::string(VARNEL_LV2_BUNDLE) + "/varnel.ttl");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::map<std::string, std::string> unitRender, formats;
+  const std::regex unit(R"re(<([^>]+)>\s+a units:Unit ;[^.]*units:render "([^"]*)")re");
+  for (std::sregex_iterator it(text.begin(), text.end(), unit), end; it != end; ++it)
+    unitRender[(*it)[1]] = (*it)[2];
+  const std::regex port(R"re(lv2:symbol "([a-z0-9_]+)" ;[^\]]*units:unit <([^>]+)>)re");
+  for (std::sregex_iterator it(text.begin(), text.end(), port), end; it != end; ++it)
+    formats[(*it)[1]] = unitRender[(*it)[2]];
+  return formats;
+}
+
+std::string trimmed(const char* text) {
+  std::string s = text;
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Hosts that honour units:render show a port's value as the VST build's
+// display and label do.
+TEST(Lv2Bundle, PortUnitsRenderTheVstDisplayText) {
+  const auto formats = renderFormats();
+  ASSERT_EQ(formats.size(), static_cast<size_t>(lv2test::kNumParams));
+  Lattice2ParameterManager params;
+  for (int i = 0; i < lv2test::kNumParams; ++i) {
+    const std::string& format = formats.at(varnel::lv2::parameterSymbol(i));
+    for (float normalized : {0.0f, 0.013f, 0.25f, 0.5f, 0.77f, 0.999f, 1.0f}) {
+      params.setNormalized(i, normalized);
+      char display[16] = {}, label[16] = {}, rendered[64];
+      params.getDisplay(i, display, 8);
+      params.getLabel(i, label, 8);
+      std::snprintf(rendered, sizeof rendered, format.c_str(),
+                    static_cast<double>(params.getPlain(i)));
+      std::string vst = trimmed(display);
+      if (label[0]) vst += " " + trimmed(label);
+      EXPECT_EQ(rendered, vst) << "parameter " << i << " at " << normalized;
+    }
+  }
 }
 
 }  // namespace
