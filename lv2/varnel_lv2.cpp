@@ -35,9 +35,8 @@ constexpr uint32_t kUnseen = 0x7FC0DEADu;
 
 struct Uris {
   LV2_URID atomChunk, atomInt, atomFloat, atomBool, atomObject, atomSequence, midiEvent;
-  LV2_URID patchSet, patchGet, patchProperty, patchValue;
-  LV2_URID bank, program, learn, highlight, index, normalized;
-  LV2_URID parameter[kNumParams];
+  LV2_URID patchGet;
+  LV2_URID bank, program, learn, parameterChange, highlight, index, normalized, value;
 
   explicit Uris(const LV2_URID_Map* map) {
     const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
@@ -48,21 +47,15 @@ struct Uris {
     atomObject = m(LV2_ATOM__Object);
     atomSequence = m(LV2_ATOM__Sequence);
     midiEvent = m(LV2_MIDI__MidiEvent);
-    patchSet = m(LV2_PATCH__Set);
     patchGet = m(LV2_PATCH__Get);
-    patchProperty = m(LV2_PATCH__property);
-    patchValue = m(LV2_PATCH__value);
     bank = m(kBankKey);
     program = m(kProgramKey);
     learn = m(kLearnType);
+    parameterChange = m(kParameterChangeType);
     highlight = m(kHighlightType);
     index = m(kIndexKey);
     normalized = m(kNormalizedKey);
-    for (int i = 0; i < kNumParams; ++i) {
-      char uri[96];
-      std::snprintf(uri, sizeof uri, "%s%s", kNamespace, parameterSymbol(i));
-      parameter[i] = m(uri);
-    }
+    value = m(kValueKey);
   }
 };
 
@@ -252,14 +245,14 @@ class VarnelLv2 {
     const float normalized = reporter_.value(index);
     LV2_Atom_Forge_Frame frame;
     if (!lv2_atom_forge_frame_time(&forge_, 0) ||
-        !lv2_atom_forge_object(&forge_, &frame, 0, uris_->patchSet))
+        !lv2_atom_forge_object(&forge_, &frame, 0, uris_->parameterChange))
       return false;
-    const bool ok = lv2_atom_forge_key(&forge_, uris_->patchProperty) &&
-                    lv2_atom_forge_urid(&forge_, uris_->parameter[index]) &&
-                    lv2_atom_forge_key(&forge_, uris_->patchValue) &&
-                    lv2_atom_forge_float(&forge_, params_.normalizedToPlain(index, normalized)) &&
+    const bool ok = lv2_atom_forge_key(&forge_, uris_->index) &&
+                    lv2_atom_forge_int(&forge_, index) &&
                     lv2_atom_forge_key(&forge_, uris_->normalized) &&
-                    lv2_atom_forge_float(&forge_, normalized);
+                    lv2_atom_forge_float(&forge_, normalized) &&
+                    lv2_atom_forge_key(&forge_, uris_->value) &&
+                    lv2_atom_forge_float(&forge_, params_.normalizedToPlain(index, normalized));
     lv2_atom_forge_pop(&forge_, &frame);
     return ok;
   }

@@ -22,13 +22,17 @@ inline constexpr const char* kBankKey = VARNEL_LV2_NS "bank";
 inline constexpr const char* kProgramKey = VARNEL_LV2_NS "program";
 
 // Messages between the plug-in and its UI (atom objects on the control and
-// notify ports). Parameter moves travel as patch:Set with the parameter's
-// property URI (namespace + port symbol), the plain value as patch:value and
-// the exact normalized value under kNormalizedKey.
-inline constexpr const char* kLearnType = VARNEL_LV2_NS "Learn";          // UI -> plug-in
-inline constexpr const char* kHighlightType = VARNEL_LV2_NS "Highlight";  // plug-in -> UI
-inline constexpr const char* kIndexKey = VARNEL_LV2_NS "index";           // atom:Int, -1: none
+// notify ports). The UI sends Learn (index) and patch:Get (report
+// everything); the plug-in reports ParameterChange (index, exact normalized
+// value, value in the parameter's units) and Highlight (index of the
+// outlined knob, -1 for none). Our own types rather than patch:Set, since the
+// parameters are ports, not properties a host could set.
+inline constexpr const char* kLearnType = VARNEL_LV2_NS "Learn";
+inline constexpr const char* kParameterChangeType = VARNEL_LV2_NS "ParameterChange";
+inline constexpr const char* kHighlightType = VARNEL_LV2_NS "Highlight";
+inline constexpr const char* kIndexKey = VARNEL_LV2_NS "index";            // atom:Int
 inline constexpr const char* kNormalizedKey = VARNEL_LV2_NS "normalized";  // atom:Float
+inline constexpr const char* kValueKey = VARNEL_LV2_NS "value";            // atom:Float
 
 inline constexpr int kNumParams = Lattice2ParameterManager::kNumParams;
 
@@ -43,8 +47,7 @@ struct PortLayout {
   int count() const { return notify() + 1; }
 };
 
-// The stable symbol of parameter `index`: its port's lv2:symbol, and after
-// the namespace its property URI in messages.
+// The stable symbol of parameter `index`: its port's lv2:symbol.
 inline const char* parameterSymbol(int index) { return varnel::kParameters[index].symbol; }
 
 }  // namespace varnel::lv2

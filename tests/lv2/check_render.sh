@@ -8,6 +8,8 @@
 # filters that have seen only silence, and every sample must be equal.
 #   HOST: lv2file (blocks of 512, as the tool's default) or lv2apply (one
 #   frame per call, no host features: compared with the tool's --block 1).
+# lv2file also loads a factory preset by name, which must sound as choosing
+# that program in the VST build.
 source "$(dirname "$0")/host_check_common.sh"
 host=$1
 need "$host"
@@ -36,3 +38,11 @@ for channels in 2 1; do
   echo -n "$host, $channels channel(s): "
   "$wav_check" same "$work/vst.wav" "$work/lv2.wav" $rate
 done
+
+if [ "$host" = lv2file ]; then
+  lv2file --ignore-clipping -b 512 -P "Mids Scoop" -i "$work/in2.wav" -o "$work/lv2.wav" $stereo_uri \
+    >"$work/host.log" 2>&1 || { cat "$work/host.log"; exit 1; }
+  "$varnel" render "$work/in2.wav" "$work/vst.wav" --tail 0 --program "Mids Scoop" >/dev/null
+  echo -n "lv2file, preset Mids Scoop: "
+  "$wav_check" same "$work/vst.wav" "$work/lv2.wav" 48000
+fi

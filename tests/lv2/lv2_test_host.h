@@ -94,10 +94,9 @@ using SavedState = std::map<LV2_URID, SavedValue>;
 // A message the plug-in reported on its notify port.
 struct Report {
   LV2_URID otype = 0;
-  int parameter = -1;  // patch:Set: which parameter
-  float plain = 0.0f;
+  int index = -2;  // ParameterChange: the parameter; Highlight: the outlined one, -1 none
   float normalized = 0.0f;
-  int outlined = -2;  // Highlight: the outlined parameter, -1 none
+  float plain = 0.0f;
 };
 
 class Instance {
@@ -250,21 +249,13 @@ class Instance {
       const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
       Report report;
       report.otype = object->body.otype;
-      const LV2_Atom *property = nullptr, *value = nullptr, *normalized = nullptr,
-                     *index = nullptr;
-      lv2_atom_object_get(object, urids.map(LV2_PATCH__property), &property,
-                          urids.map(LV2_PATCH__value), &value,
+      const LV2_Atom *index = nullptr, *normalized = nullptr, *value = nullptr;
+      lv2_atom_object_get(object, urids.map(varnel::lv2::kIndexKey), &index,
                           urids.map(varnel::lv2::kNormalizedKey), &normalized,
-                          urids.map(varnel::lv2::kIndexKey), &index, 0);
-      if (property) {
-        const std::string uri = urids.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
-        for (int i = 0; i < kNumParams; ++i)
-          if (uri == std::string(varnel::lv2::kNamespace) + varnel::lv2::parameterSymbol(i))
-            report.parameter = i;
-      }
-      if (value) report.plain = reinterpret_cast<const LV2_Atom_Float*>(value)->body;
+                          urids.map(varnel::lv2::kValueKey), &value, 0);
+      if (index) report.index = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
       if (normalized) report.normalized = reinterpret_cast<const LV2_Atom_Float*>(normalized)->body;
-      if (index) report.outlined = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
+      if (value) report.plain = reinterpret_cast<const LV2_Atom_Float*>(value)->body;
       reports_.push_back(report);
     }
   }

@@ -418,7 +418,7 @@ TEST(Lv2Midi, LearnReportsOutlinesAndControllerMoves) {
   std::vector<Report> reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].otype, lv2->urids.map(varnel::lv2::kHighlightType));
-  EXPECT_EQ(reports[0].outlined, Lattice2::kBandwidth);
+  EXPECT_EQ(reports[0].index, Lattice2::kBandwidth);
 
   // Bound on the second matching message (any channel); the outline goes.
   lv2->controlChange(33, 5, 3);
@@ -428,15 +428,15 @@ TEST(Lv2Midi, LearnReportsOutlinesAndControllerMoves) {
   runSilence(*lv2);
   reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].outlined, -1);
+  EXPECT_EQ(reports[0].index, -1);
 
   // The controller moves the parameter; the move is reported in both units.
   lv2->controlChange(33, 127);
   runSilence(*lv2);
   reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].otype, lv2->urids.map(LV2_PATCH__Set));
-  EXPECT_EQ(reports[0].parameter, Lattice2::kBandwidth);
+  EXPECT_EQ(reports[0].otype, lv2->urids.map(varnel::lv2::kParameterChangeType));
+  EXPECT_EQ(reports[0].index, Lattice2::kBandwidth);
   EXPECT_EQ(reports[0].normalized, 1.0f);
   EXPECT_FLOAT_EQ(reports[0].plain, 0.95f);
 

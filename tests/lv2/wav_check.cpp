@@ -7,6 +7,8 @@
 //     exit 0 when both have the same channels, rate and length and the same
 //     sample bits from FROM_FRAME on (default 0); names the first and last
 //     frames that differ.
+//   lv2_wav_check rms A.wav
+//     prints the RMS level of all samples in dBFS.
 #include <sndfile.h>
 
 #include <bit>
@@ -102,6 +104,15 @@ int same(const char* a, const char* b, long from) {
   return 0;
 }
 
+int rms(const char* path) {
+  Sound sound;
+  if (!read(path, sound) || sound.samples.empty()) return 1;
+  double sum = 0;
+  for (float x : sound.samples) sum += static_cast<double>(x) * x;
+  std::printf("%.2f\n", 10.0 * std::log10(sum / static_cast<double>(sound.samples.size()) + 1e-30));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +120,8 @@ int main(int argc, char** argv) {
   if (command == "make" && argc == 5) return make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (command == "same" && (argc == 4 || argc == 5))
     return same(argv[2], argv[3], argc == 5 ? std::atol(argv[4]) : 0);
-  std::fprintf(stderr, "usage: lv2_wav_check make OUT.wav CHANNELS RATE | same A.wav B.wav [FROM]\n");
+  if (command == "rms" && argc == 3) return rms(argv[2]);
+  std::fprintf(stderr,
+               "usage: lv2_wav_check make OUT.wav CHANNELS RATE | same A.wav B.wav [FROM] | rms A.wav\n");
   return 2;
 }

@@ -1,0 +1,37 @@
+#!/bin/bash
+# Ardour's headless engine (ardour7-lua, Dummy backend) loads the stereo and
+# the mono plug-in by URI and exports its sine-wave input through them twice,
+# with Wet Level at -80 dB: with Dry Level at 0 dB the input comes through,
+# with Dry Level at -80 dB the render must be at least 60 dB quieter. The dry
+# path does not depend on the sine's frequency, so the levels are stable.
+# ardour7-lua 7 sometimes aborts while quitting ("double free or corruption"
+# after close_session), with Ardour's own a-comp as well as with Varnel; an
+# abort after the export was written is reported and tolerated.
+source "$(dirname "$0")/host_check_common.sh"
+need ardour7-lua
+export HOME="$work/home"  # Ardour writes its configuration and caches there
+mkdir -p "$HOME"
+
+for channels in 2 1; do
+  uri=$([ $channels = 2 ] && echo $stereo_uri || echo $mono_uri)
+  levels=()
+  for dry in 0 -80; do
+    out="$work/ardour-$channels-$dry"
+    mkdir -p "$out"
+    status=0
+    VARNEL_URI=$uri VARNEL_CHANNELS=$channels VARNEL_OUT=$out VARNEL_DRY=$dry \
+      timeout 180 ardour7-lua "$(dirname "$0")/ardour_render.lua" >"$out/log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+      grep -q "^export written" "$out/log" || { tail -n 40 "$out/log"; echo "ardour7-lua failed"; exit 1; }
+      echo "note: ardour7-lua exited with $status while quitting, after the export was written"
+    fi
+    grep "plug-in .* loaded" "$out/log"
+    [ -f "$out/render.wav" ] || { tail -n 40 "$out/log"; echo "no render.wav"; exit 1; }
+    levels+=("$("$wav_check" rms "$out/render.wav")")
+  done
+  echo "$uri: RMS ${levels[0]} dBFS with Dry Level 0 dB, ${levels[1]} dBFS with -80 dB"
+  awk -v open="${levels[0]}" -v closed="${levels[1]}" 'BEGIN {
+    if (open < -40) { print "the input did not come through at Dry Level 0 dB"; exit 1 }
+    if (open - closed < 60) { print "Dry Level -80 dB lowered the output by only " open - closed " dB"; exit 1 }
+  }'
+done
