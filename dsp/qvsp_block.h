@@ -5,7 +5,8 @@ class qvsp_block {
  public:
   qvsp_block() = default;
 
-  // Virtual operations, in their declared order (slots 1..7).
+  // Virtual operations, in their declared order (the order is part of the
+  // classes' binary layout, which subclasses extend).
   virtual ~qvsp_block() = default;
   virtual void reset() {}
   // Stores the rate, sample period = 1 / rate, samples per ms = rate * 0.001.

@@ -6,7 +6,6 @@
 
 class qvsp_filter : public qvsp_block {
  public:
-  // Slots 1..7 as in qvsp_block.
   // Stores the rate (as the block), then reset(), then update_coefficients(),
   // always, even when the rate is unchanged.
   void set_sample_rate(float rate) override {
@@ -15,7 +14,7 @@ class qvsp_filter : public qvsp_block {
     update_coefficients();
   }
 
-  // Slots 8..11. Change rule: exact single-precision compare; equal -> nothing
+  // Change rule for frequency and q: exact single-precision compare; equal -> nothing
   // happens; different or unordered (NaN) -> store, then update_coefficients().
   virtual void set_frequency(float hz) {
     if (!(hz == frequency)) {

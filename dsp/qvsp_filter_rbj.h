@@ -7,7 +7,7 @@
 class qvsp_filter_rbj : public qvsp_filter {
  public:
   // frequency 1000 Hz, q 0.707, rate 44100 Hz, history 0, offset +1e-12;
-  // then this class's update_coefficients() (steps 1 to 3) once.
+  // then this class's update_coefficients() (the shared part) once.
   qvsp_filter_rbj();
 
   // x1 = x2 = y1 = y2 = 0; the offset keeps its value and sign.
@@ -30,10 +30,11 @@ class qvsp_filter_rbj : public qvsp_filter {
   void set_bypass(bool on) override;
   // q = control * 10 + 1, then set_q.
   void set_q_from_control(float control) override;
-  // Steps 1 to 3: w0, cos w0, sin w0, alpha. Sections add steps 4 to 6.
+  // The part every section shares: w0, cos w0, sin w0, alpha. Sections
+  // then compute their own coefficients from them.
   void update_coefficients() override;
 
-  // Slot 12: as process_sample, but y2 = y1 without the offset and the offset
+  // As process_sample, but y2 = y1 without the offset and the offset
   // is neither added nor flipped.
   virtual float process_sample_plain(float x) {
     const float y = (((b1 * x1 + b0 * x) + b2 * x2) - a1 * y1) - a2 * y2;
@@ -70,7 +71,7 @@ class qvsp_filter_rbj : public qvsp_filter {
 class qvsp_filter_rbj_low_pass : public qvsp_filter_rbj {
  public:
   qvsp_filter_rbj_low_pass();
-  // Steps 1 to 6 (low-pass). At or above half the sample rate the section
+  // The shared part, then the low-pass coefficients. At or above half the sample rate the section
   // passes its input through: b0 = 1, b1 = b2 = a1 = a2 = 0.
   void update_coefficients() override;
 };
@@ -78,7 +79,7 @@ class qvsp_filter_rbj_low_pass : public qvsp_filter_rbj {
 class qvsp_filter_rbj_high_pass : public qvsp_filter_rbj {
  public:
   qvsp_filter_rbj_high_pass();
-  // Steps 1 to 6 (high-pass). At or above half the sample rate the section
+  // The shared part, then the high-pass coefficients. At or above half the sample rate the section
   // falls silent: all five coefficients 0, so the output is exactly 0.
   void update_coefficients() override;
 };

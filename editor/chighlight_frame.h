@@ -26,7 +26,9 @@ class CHighlightFrame : public CFrame {
   ~CHighlightFrame() override;
 
   void drawRect(CDrawContext* context, const CRect& updateRect) override;
-  long getKnobMode() const override { return kLinearMode; }
+  // Every knob of the window drags vertically, whatever the editor or the
+  // host asks for: the one place that decides the knob mode.
+  KnobMode getKnobMode() const override { return KnobMode::kLinear; }
 
   // Files `view` under `id`, then adds it; false for no view.
   virtual bool addViewWithId(CView* view, int32_t id);

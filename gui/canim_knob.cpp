@@ -26,7 +26,7 @@ void CAnimKnob::draw(CDrawContext* context) {
 }
 
 bool CAnimKnob::followsVertically() const {
-  return !getFrame() || getFrame()->getKnobMode() == kLinearMode;
+  return !getFrame() || getFrame()->getKnobMode() == KnobMode::kLinear;
 }
 
 float CAnimKnob::valueAtAngle(CPoint where) const {

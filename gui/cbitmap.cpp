@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "gui/cdraw_context.h"
-#include "resources/embedded_bitmaps.h"
 
 namespace {
+
+std::atomic<CBitmapLoader> registeredLoader{nullptr};
 
 struct PngReader {
   const unsigned char* bytes;
@@ -25,10 +27,14 @@ cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) 
 
 }  // namespace
 
+void CBitmap::setLoader(CBitmapLoader loader) { registeredLoader.store(loader); }
+
 CBitmap::CBitmap(long resourceId) {
-  const EmbeddedBitmap* embedded = findEmbeddedBitmap(static_cast<int>(resourceId));
-  if (!embedded) return;
-  PngReader reader{embedded->png, embedded->size, 0};
+  const CBitmapLoader loader = registeredLoader.load();
+  if (!loader) return;
+  const std::span<const unsigned char> png = loader(resourceId);
+  if (png.empty()) return;
+  PngReader reader{png.data(), png.size(), 0};
   cairo_surface_t* loaded = cairo_image_surface_create_from_png_stream(readPng, &reader);
   if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(loaded);

@@ -32,6 +32,8 @@ CFrame::~CFrame() {
 
 bool CFrame::isWindowAlive() const { return window && window->isAlive(); }
 
+unsigned long CFrame::nativeWindow() const { return isWindowAlive() ? window->id() : 0; }
+
 void CFrame::idle() {
   handleWindowEvents();
   if (editor) editor->doIdleStuff();
@@ -87,9 +89,7 @@ void CFrame::setModalView(CView* view) {
   mouseDownView = nullptr;
 }
 
-long CFrame::getKnobMode() const {
-  return editor ? editor->getKnobMode() : static_cast<long>(kLinearMode);
-}
+KnobMode CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : KnobMode::kLinear; }
 
 void CFrame::beginEdit(long tag) {
   if (editor) editor->beginEdit(tag);

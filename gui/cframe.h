@@ -35,13 +35,17 @@ class CFrame : public CViewContainer {
   // repaints dirty views and shows them.
   void idle();
   bool isWindowAlive() const;
+  // The X11 id of the frame's own window while it is alive, else 0.
+  unsigned long nativeWindow() const;
 
   // The view that receives every press and wheel event; it must be one of
   // the frame's views. Null ends the modal state.
   void setModalView(CView* view);
   CView* getModalView() const { return modalView; }
 
-  virtual long getKnobMode() const;
+  // The mode every knob in this frame follows: the editor's, unless a
+  // derived frame decides otherwise.
+  virtual KnobMode getKnobMode() const;
   void beginEdit(long tag);
   void endEdit(long tag);
 

@@ -1,13 +1,10 @@
 // Value types and flags shared by every part of the window kit: points and
-// rectangles in window pixels, colours, mouse button/modifier flags and
-// drawing styles. Knob modes (kCircularMode, kLinearMode, ...) are the VST
-// interface's own constants from vst/aeffect.h.
+// rectangles in window pixels, colours, mouse button/modifier flags, knob
+// modes and drawing styles.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-
-#include "vst/aeffect.h"
 
 struct CPoint {
   int x = 0;
@@ -72,6 +69,10 @@ enum CButtonState : long {
   kApple = 1 << 7,  // the Super/Windows key on Linux
   kDoubleClick = 1 << 10,
 };
+
+// How a knob follows the mouse: the angle of the pointer around the knob's
+// centre (circular), or vertical drags (linear).
+enum class KnobMode { kCircular, kRelativeCircular, kLinear };
 
 enum CDrawStyle { kDrawStroked = 0 };
 

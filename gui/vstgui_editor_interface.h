@@ -1,8 +1,8 @@
-// What the kit asks of the editor that owns a frame: the host's gesture
-// notifications, the knob mode, and a hook run at every idle.
+// What the kit asks of the editor that owns a frame: the start and end of
+// gestures, the knob mode, and a hook run at every idle.
 #pragma once
 
-#include "vst/aeffect.h"
+#include "gui/kit_types.h"
 
 class VSTGUIEditorInterface {
  public:
@@ -15,5 +15,5 @@ class VSTGUIEditorInterface {
   // and before it repaints dirty views: the place to bring views up to
   // date with state handed over from other threads.
   virtual void doIdleStuff() {}
-  virtual long getKnobMode() const { return kCircularMode; }
+  virtual KnobMode getKnobMode() const { return KnobMode::kCircular; }
 };

@@ -145,15 +145,15 @@ float qv_paramManager::lookupCurve(const curveTable& table, float position) {
 }
 
 float qv_paramManager::inverseExponential(float plain, float minimum, float maximum) {
-  // The text gives no precision for this inverse; double precision is
-  // used, the result is returned as float (and clamped by the caller).
+  // Double precision for this inverse (no stored curve depends on it); the
+  // result is returned as float (and clamped by the caller).
   const double p = plain;
   return static_cast<float>(std::log(p / minimum) /
                             std::log(static_cast<double>(maximum) / minimum));
 }
 
 float qv_paramManager::inverseDecibel(float plain, float maximum) {
-  // Single precision, as the text states.
+  // Single precision: the stored curves were made this way.
   return std::pow(10.0f, (plain - (maximum - 0.25f)) / 44.0f) - 0.0131f;
 }
 
@@ -519,7 +519,7 @@ void qv_paramManager::getLabel(int index, char* text, int maxLength) const {
   if (fixed) {
     // A fixed label and its terminator; cut to maxLength characters so
     // that a caller's buffer of maxLength + 1 bytes is never overrun
-    // (the text would write 3 bytes for maxLength 1).
+    // ("ms" alone needs 3 bytes, more than maxLength 1 allows).
     int i = 0;
     for (; i < maxLength && fixed[i] != '\0'; ++i) text[i] = fixed[i];
     text[i] = '\0';
@@ -536,8 +536,8 @@ void qv_paramManager::getDisplay(int index, char* text, int maxLength) const {
 void qv_paramManager::formatPlain(int index, char* text, float x, int maxLength) const {
   if (!text || maxLength < 0) return;
   if (maxLength == 0) {
-    // The text would write a terminator at position -1; an empty text
-    // in the caller's one byte is written instead.
+    // No room for a character: an empty text in the caller's one byte
+    // (a terminator at position maxLength - 1 would be before the buffer).
     text[0] = '\0';
     return;
   }
@@ -593,10 +593,10 @@ void qv_paramManager::formatPlain(int index, char* text, float x, int maxLength)
         formatMagnitude(scratch, sizeof scratch, p && p->curve ? lookupCurve(*p->curve, x) : mn);
       break;
     case typeMidiNote: {
-      // k / 12 - 2 and k mod 12 for k >= 0 as the text gives. Our choice
-      // for k < 0: the scale continues downward (floor division, pitch
-      // class in 0..11), so -1 is "B-3" and -12 is "C-3"; the name table
-      // is never read at a negative index.
+      // Octave k / 12 - 2 and pitch class k mod 12 for k >= 0. For k < 0
+      // the scale continues downward (floor division, pitch class in
+      // 0..11), so -1 is "B-3" and -12 is "C-3"; the name table is never
+      // read at a negative index.
       const int k = truncToInt(x);
       int octave = k / 12;
       int pitch = k % 12;
@@ -656,7 +656,7 @@ void qv_paramManager::getCompactDisplay(int index, char* text, int maxLength) co
 void qv_paramManager::formatMilliseconds(char* text, float milliseconds, int maxLength) const {
   if (!text || maxLength < 0) return;
   // Written straight into the buffer, but never more than maxLength
-  // characters (the text would overrun for long numbers), then a zero
+  // characters (a long number would overrun it), then a zero
   // byte at position maxLength.
   const std::size_t size = static_cast<std::size_t>(maxLength) + 1;
   if (milliseconds >= 1000.0f)

@@ -14,8 +14,8 @@
 // lock. The values and flags that cross threads (normalized value, plain
 // value, sync flag, randomizable flag) are std::atomic with relaxed
 // ordering: a reader may see the normalized value of one change together
-// with the plain value of another (the design, Concurrency), but there is
-// no data race. Names, ranges, type and curve table are written only by
+// with the plain value of another (tolerated: the next change mends it),
+// but there is no data race. Names, ranges, type and curve table are written only by
 // defineParam (construction time) and are read-only afterwards.
 // randomize() and the snapshot/memento operations are not meant to run
 // concurrently with each other (they use the member generator and list).

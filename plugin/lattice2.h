@@ -113,8 +113,8 @@ class Lattice2 : public AudioEffectX {
   }
 
  private:
-  // Defined by the editor library: makes the window object, which registers
-  // itself with setEditor. Without an editor library it returns null.
+  // Defined beside the VST editor (lattice2_vst_editor.cpp): makes it, and it
+  // registers itself with setEditor. A build without the editor returns null.
   Lattice2View* createView();
 
   void applySampleRate(float rate);

@@ -1,5 +1,5 @@
-// What the effect asks of its editor window. The editor implements it; both
-// calls may arrive on the audio thread (a MIDI controller moving a parameter
+// What the effect tells whoever shows its state: the VST editor, or another
+// format's adapter set with Lattice2::setView. Both calls may arrive on the audio thread (a MIDI controller moving a parameter
 // or completing a learn), so implementations only hand the request over and
 // never draw, allocate or lock.
 #pragma once

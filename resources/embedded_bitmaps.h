@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 struct EmbeddedBitmap {
   int id;
@@ -12,3 +13,11 @@ struct EmbeddedBitmap {
 
 // The PNG of bitmap `id`, or null when the library holds no such bitmap.
 const EmbeddedBitmap* findEmbeddedBitmap(int id);
+
+// The PNG bytes of bitmap `id`, empty when there is none: the shape of the
+// window kit's bitmap loader, which the editor registers.
+inline std::span<const unsigned char> embeddedBitmapPng(long id) {
+  const EmbeddedBitmap* bitmap = findEmbeddedBitmap(static_cast<int>(id));
+  if (!bitmap) return {};
+  return {bitmap->png, bitmap->size};
+}

@@ -7,11 +7,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/plugin_host.h"
+#include "tools/command_options.h"
+#include "tools/commands.h"
 #include "tools/plugin_locator.h"
 #include "tools/tool_error.h"
 
@@ -19,7 +23,16 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kUsage = "usage: varnel gui [--plugin PATH] [--screenshot FILE.png]\n";
+constexpr const char* kHelp = R"(usage: varnel gui [--plugin PATH] [--screenshot FILE.png]
+
+Opens the plug-in's editor in a window of its own, through the same calls a
+host makes, and runs it until the window is closed.
+
+options:
+  --screenshot FILE.png  show the window, save what the X server shows of it
+                         as a PNG and exit (works under Xvfb)
+  --plugin PATH          the plug-in to use (default: found next to varnel)
+)";
 constexpr auto kIdlePeriod = std::chrono::milliseconds(33);
 constexpr int kScreenshotIdles = 10;
 
@@ -27,18 +40,6 @@ struct GuiOptions {
   std::string plugin;
   std::string screenshot;
 };
-
-bool parseOptions(int argc, char** argv, GuiOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if ((argument == "--plugin" || argument == "--screenshot") && i + 1 < argc) {
-      (argument == "--plugin" ? options.plugin : options.screenshot) = argv[++i];
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The host's side of the window: a fixed-size top-level window.
 class TopLevelWindow {
@@ -122,7 +123,7 @@ bool saveScreenshot(Display* display, Window window, int width, int height,
   return written;
 }
 
-int runGui(const GuiOptions& options, const std::string& executablePath) {
+int showEditor(const GuiOptions& options, const std::string& executablePath) {
   auto library = openPlugin(options.plugin, executablePath);
   std::string error;
   auto plugin = host::PluginInstance::create(library, host::HostConfig{}, &error);
@@ -167,15 +168,30 @@ int runGui(const GuiOptions& options, const std::string& executablePath) {
 
 }  // namespace
 
-int guiCommand(int argc, char** argv) {
-  GuiOptions options;
-  if (!parseOptions(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+int runGui(const CommandContext& ctx, Arguments arguments) {
+  const std::vector<OptionRule> rules = withCommonOptions({{"--screenshot", true}}, false);
+  const ParsedArguments args = parseArguments(arguments, rules);
+  if (args.has("--help")) {
+    ctx.out << kHelp;
+    return 0;
   }
+  if (!args.positionals.empty()) throw UsageError("gui takes no arguments, only options");
+  if (args.has("--screenshot") && args.value("--screenshot").empty())
+    throw UsageError("--screenshot needs a file name");
+  const GuiOptions options{args.value("--plugin"), args.value("--screenshot")};
+  return showEditor(options, ctx.executablePath);
+}
+
+int guiCommand(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandContext ctx{std::cout, argc > 0 ? argv[0] : ""};
+  // Reported as main() reports every other command's errors.
   try {
-    return runGui(options, argc > 0 ? argv[0] : "");
-  } catch (const ToolError& error) {
+    return runGui(ctx, args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "varnel gui: %s (see 'varnel gui --help')\n", error.what());
+    return 2;
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "varnel gui: %s\n", error.what());
     return 1;
   }

@@ -6,11 +6,17 @@
 // the X server shows of it as a PNG and exits (works under Xvfb).
 #pragma once
 
+#include "tools/commands.h"
+
 namespace varnel::tool {
 
-// argv[0] is the tool's own path (to find the plug-in beside it); the
-// command's arguments follow. Returns the exit code: 0, 1 for a failure,
-// 2 for a malformed command line.
+// Parses its options like every other command (see command_line.h); bad
+// input throws ToolError or UsageError.
+int runGui(const CommandContext& ctx, Arguments args);
+
+// Entry from main: argv[0] is the tool's own path (to find the plug-in
+// beside it); the command's arguments follow. Returns the exit code: 0, 1
+// for a failure, 2 for a malformed command line.
 int guiCommand(int argc, char** argv);
 
 }  // namespace varnel::tool

@@ -21,7 +21,7 @@ constexpr CColor kBlack{0, 0, 0, 255};
 
 class CircularModeEditor : public VSTGUIEditorInterface {
  public:
-  long getKnobMode() const override { return kCircularMode; }
+  KnobMode getKnobMode() const override { return KnobMode::kCircular; }
 };
 
 // A frame with four controls side by side, tags 1, 3, 5, 7.
@@ -149,9 +149,9 @@ TEST_F(HighlightFrameTest, ANewColourRepaintsTheWindowAndRecoloursTheOutline) {
 }
 
 TEST_F(HighlightFrameTest, KnobsDragVerticallyWhateverTheEditorSays) {
-  EXPECT_EQ(frame->getKnobMode(), kLinearMode);
+  EXPECT_EQ(frame->getKnobMode(), KnobMode::kLinear);
   CFrame plain(kWindow, nullptr, &editor);
-  EXPECT_EQ(plain.getKnobMode(), kCircularMode);
+  EXPECT_EQ(plain.getKnobMode(), KnobMode::kCircular);
 }
 
 class TwoTagControl : public CControl, public CMultiTagView {

@@ -19,6 +19,7 @@
 #include "editor/lattice2_layout.h"
 #include "host/plugin_host.h"
 #include "resources/bitmap_ids.h"
+#include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
 
 namespace {
@@ -30,7 +31,7 @@ using varnel::layout::kKnobCount;
 using varnel::layout::kKnobHeight;
 using varnel::layout::kKnobs;
 using varnel::layout::kKnobWidth;
-using varnel::test::Capture;
+using varnel::test::expectedFrame;
 using varnel::test::HostWindow;
 using varnel::test::Picture;
 using varnel::test::Rgb;
@@ -40,7 +41,6 @@ namespace bitmaps = varnel::bitmaps;
 
 constexpr int kWidth = bitmaps::kWindowWidth;
 constexpr int kHeight = bitmaps::kWindowHeight;
-constexpr Rgb kWhite{255, 255, 255};
 
 struct Point {
   int x, y;
@@ -51,10 +51,6 @@ std::unique_ptr<PluginInstance> loadPlugin() {
   auto plugin = PluginInstance::load(VARNEL_PLUGIN_PATH, HostConfig{}, &error);
   EXPECT_TRUE(plugin) << error;
   return plugin;
-}
-
-int expectedFrame(float value) {
-  return static_cast<int>(std::lround(value * (bitmaps::kKnobFrames - 1)));
 }
 
 bool isGestureCall(const HostCall& call) {
@@ -137,67 +133,19 @@ class EditorWindow : public ::testing::Test {
     return {kKnobs[knob].left + kKnobWidth / 2, kKnobs[knob].top + kKnobHeight / 2};
   }
 
-  Capture captureKnob(int knob) const {
-    return Capture(display, host->id(), kKnobs[knob].left, kKnobs[knob].top, kKnobWidth,
-                   kKnobHeight);
-  }
-
-  // The strip frame the knob shows (its outline row and column aside), or -1.
-  int drawnFrame(int knob) const {
-    const Capture shown = captureKnob(knob);
-    if (shown.width() != kKnobWidth) return -1;
-    const Picture& strip = strips()[knob];
-    for (int frame = 0; frame < bitmaps::kKnobFrames; ++frame) {
-      bool same = true;
-      const int top = frame * bitmaps::kKnobFrameHeight;
-      for (int y = 1; same && y < kKnobHeight - 1; ++y)
-        for (int x = 1; same && x < kKnobWidth - 1; ++x)
-          same = shown.at(x, y) == strip.at(x, top + y);
-      if (same) return frame;
-    }
-    return -1;
-  }
-
-  // True when the knob's outermost pixels are all `colour`.
-  bool outlined(int knob, Rgb colour = kWhite) const {
-    const Capture shown = captureKnob(knob);
-    for (int x = 0; x < kKnobWidth; ++x)
-      if (!(shown.at(x, 0) == colour) || !(shown.at(x, kKnobHeight - 1) == colour)) return false;
-    for (int y = 0; y < kKnobHeight; ++y)
-      if (!(shown.at(0, y) == colour) || !(shown.at(kKnobWidth - 1, y) == colour)) return false;
-    return true;
-  }
-
+  int drawnFrame(int knob) const { return varnel::test::drawnFrame(display, host->id(), knob); }
+  bool outlined(int knob) const { return varnel::test::outlined(display, host->id(), knob); }
   std::vector<int> outlinedKnobs() const {
-    std::vector<int> knobs;
-    for (int i = 0; i < kKnobCount; ++i)
-      if (outlined(i)) knobs.push_back(i);
-    return knobs;
+    return varnel::test::outlinedKnobs(display, host->id());
+  }
+  int differencesFrom(const Picture& picture, bool skipKnobs, int exceptKnob = -1) const {
+    return varnel::test::differencesFrom(display, host->id(), picture, skipKnobs, exceptKnob);
   }
 
   bool allKnobsShowTheEffect() const {
     for (int i = 0; i < kKnobCount; ++i)
       if (drawnFrame(i) != expectedFrame(plugin->getParameter(i))) return false;
     return true;
-  }
-
-  // Pixels of the window that differ from `picture`, outside the knobs
-  // when `skipKnobs`, and outside `except` (a knob's outline) if given.
-  int differencesFrom(const Picture& picture, bool skipKnobs, int exceptKnob = -1) const {
-    const Capture shown(display, host->id(), 0, 0, kWidth, kHeight);
-    auto inKnob = [](int knob, int x, int y) {
-      return x >= kKnobs[knob].left && x < kKnobs[knob].left + kKnobWidth &&
-             y >= kKnobs[knob].top && y < kKnobs[knob].top + kKnobHeight;
-    };
-    int differences = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        bool skip = exceptKnob >= 0 && inKnob(exceptKnob, x, y);
-        for (int k = 0; skipKnobs && !skip && k < kKnobCount; ++k) skip = inKnob(k, x, y);
-        if (!skip && !(shown.at(x, y) == picture.at(x, y))) ++differences;
-      }
-    }
-    return differences;
   }
 
   std::vector<HostCall> gestureCalls() const {
@@ -218,15 +166,6 @@ class EditorWindow : public ::testing::Test {
 
   void sendControlChange(uint8_t controller, uint8_t value) {
     plugin->sendMidi({{0xB0, controller, value}});
-  }
-
-  static const std::vector<Picture>& strips() {
-    static const std::vector<Picture> loaded = [] {
-      std::vector<Picture> pictures;
-      for (int i = 0; i < kKnobCount; ++i) pictures.emplace_back(bitmaps::kFirstKnobStrip + i);
-      return pictures;
-    }();
-    return loaded;
   }
 
   XSession* session = nullptr;
@@ -388,6 +327,93 @@ TEST_F(EditorWindow, TheInformationPictureCoversTheWindowUntilClicked) {
   }));
   EXPECT_TRUE(outlined(3));
   EXPECT_TRUE(gestureCalls().empty());
+}
+
+TEST_F(EditorWindow, ClosingTheWindowMidDragEndsTheGestureOnce) {
+  constexpr int kKnob = 9;
+  plugin->clearCalls();
+  const Point from = centre(kKnob);
+  user->moveTo(from.x, from.y);
+  user->press(1);
+  user->moveTo(from.x, from.y + 30);
+  ASSERT_TRUE(idleUntil([&] { return !plugin->callsWith(audioMasterAutomate).empty(); }));
+  closeEditor();
+  user->release(1);  // too late: the window is gone
+  openEditor();
+  idleSome();
+  closeEditor();
+
+  const std::vector<HostCall> calls = gestureCalls();
+  EXPECT_EQ(plugin->callsWith(audioMasterBeginEdit).size(), 1u);
+  EXPECT_EQ(plugin->callsWith(audioMasterEndEdit).size(), 1u);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
+  for (const HostCall& call : calls) EXPECT_EQ(call.index, kKnob);
+}
+
+// The host closes the effect, window and all, while the user holds a knob.
+// The loader's instance goes with the effect, so a plain callback counts.
+std::vector<HostCall> callsOfClosedEffect;
+
+VstIntPtr countingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
+                       float opt) {
+  if (opcode == audioMasterVersion) return 2400;
+  callsOfClosedEffect.push_back({opcode, index, value, opt});
+  return 0;
+}
+
+TEST(EditorClosedWithItsEffect, EndsTheGestureInProgress) {
+  XSession* session = XSession::get();
+  if (!session && XSession::unavailable()) GTEST_SKIP() << XSession::failure();
+  ASSERT_TRUE(session) << XSession::failure();
+  Display* display = session->display();
+  std::string error;
+  auto library = varnel::host::PluginLibrary::open(VARNEL_PLUGIN_PATH, &error);
+  ASSERT_TRUE(library) << error;
+  callsOfClosedEffect.clear();
+  AEffect* effect = library->entry()(&countingHost);
+  ASSERT_NE(effect, nullptr);
+  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+  HostWindow host(display, kWidth, kHeight);
+  User user(display, host.id());
+  ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, host.handle(), 0.0f), 1);
+  auto idleUntil = [&](const std::function<bool()>& condition) {
+    for (int i = 0; i < 2500 && !condition(); ++i) {
+      XSync(display, False);
+      effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+  };
+  constexpr int kKnob = 12;
+  ASSERT_TRUE(idleUntil([&] { return varnel::test::drawnFrame(display, host.id(), kKnob) >= 0; }));
+  const int x = kKnobs[kKnob].left + kKnobWidth / 2, y = kKnobs[kKnob].top + kKnobHeight / 2;
+  user.moveTo(x, y);
+  user.press(1);
+  user.moveTo(x, y + 30);
+  auto automated = [] {
+    for (const HostCall& call : callsOfClosedEffect)
+      if (call.opcode == audioMasterAutomate) return true;
+    return false;
+  };
+  ASSERT_TRUE(idleUntil(automated));
+
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);  // the effect deletes itself
+  user.release(1);
+  XSync(display, False);
+  EXPECT_EQ(host.childCount(), 0);
+  int begins = 0, ends = 0;
+  for (const HostCall& call : callsOfClosedEffect) {
+    if (call.opcode == audioMasterBeginEdit) ++begins;
+    if (call.opcode == audioMasterEndEdit) {
+      ++ends;
+      EXPECT_EQ(call.index, kKnob);
+    }
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+  ASSERT_FALSE(callsOfClosedEffect.empty());
+  EXPECT_EQ(callsOfClosedEffect.back().opcode, audioMasterEndEdit);
 }
 
 TEST_F(EditorWindow, RepeatedOpenAndCloseLeaksNothing) {

@@ -1,8 +1,10 @@
 // The window kit without a window: the order of callbacks a control makes,
 // knob dragging in both knob modes, the information-style splash screen as
-// a modal view, and bitmaps loaded by resource id.
+// a modal view, and bitmaps loaded by resource id through a loader.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,48 @@ constexpr CRect kKnobRect(100, 100, 155, 154);
 constexpr CPoint kKnobCentre(127, 127);
 constexpr CRect kClickArea(200, 200, 220, 210);
 
+// PNG bytes of a black picture of the given size, made with cairo.
+std::vector<unsigned char> pngOf(int width, int height) {
+  std::vector<unsigned char> bytes;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<unsigned char>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+// The pictures the test loader serves, and the ids it was asked for.
+std::map<long, std::vector<unsigned char>>& testPictures() {
+  static std::map<long, std::vector<unsigned char>> pictures = [] {
+    std::map<long, std::vector<unsigned char>> made;
+    made[1] = pngOf(55, 33 * 54);  // a knob strip
+    made[2] = pngOf(300, 300);     // a splash picture
+    made[3] = pngOf(7, 5);
+    const char notAPng[] = "not a PNG at all";
+    made[4].assign(notAPng, notAPng + sizeof notAPng);
+    std::vector<unsigned char> cut = pngOf(7, 5);
+    cut.resize(cut.size() / 2);
+    made[5] = cut;  // a PNG cut short
+    return made;
+  }();
+  return pictures;
+}
+
+std::vector<long> askedIds;
+
+std::span<const unsigned char> testLoader(long id) {
+  askedIds.push_back(id);
+  const auto found = testPictures().find(id);
+  if (found == testPictures().end()) return {};
+  return found->second;
+}
+
 // Writes down every callback the kit makes, in order.
 class Recorder : public CControlListener, public VSTGUIEditorInterface {
  public:
@@ -39,23 +83,24 @@ class Recorder : public CControlListener, public VSTGUIEditorInterface {
   void controlEndEdit(CControl*) override { log.push_back("controlEndEdit"); }
   void beginEdit(long index) override { log.push_back("beginEdit " + std::to_string(index)); }
   void endEdit(long index) override { log.push_back("endEdit " + std::to_string(index)); }
-  long getKnobMode() const override { return knobMode; }
+  KnobMode getKnobMode() const override { return knobMode; }
 
   std::vector<std::string> log;
   bool takeModifierClicks = false;
-  long knobMode = kLinearMode;
+  KnobMode knobMode = KnobMode::kLinear;
 };
 
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    CBitmap::setLoader(&testLoader);
     frame = new CFrame(CRect(0, 0, 300, 300), nullptr, &recorder);
-    CBitmap* strip = new CBitmap(10001);
+    CBitmap* strip = new CBitmap(1);
     knob = new CAnimKnob(kKnobRect, &recorder, kKnobTag, 33, 54, strip, CPoint(0, 0));
     strip->forget();
     knob->setValue(0.5f);
     frame->addView(knob);
-    CBitmap* picture = new CBitmap(10018);
+    CBitmap* picture = new CBitmap(2);
     splash = new CSplashScreen(kClickArea, &recorder, kSplashTag, picture, CRect(0, 0, 300, 300),
                                CPoint(0, 0));
     picture->forget();
@@ -133,7 +178,7 @@ void PrintTo(const CircularCase& c, std::ostream* out) { *out << c.name; }
 class CircularKnob : public KitTest, public ::testing::WithParamInterface<CircularCase> {};
 
 TEST_P(CircularKnob, FollowsTheAngleAroundItsCentre) {
-  recorder.knobMode = kCircularMode;
+  recorder.knobMode = KnobMode::kCircular;
   frame->onMouseDown(GetParam().pressedAt, kLButton);
   frame->onMouseUp(GetParam().pressedAt, 0);
   EXPECT_NEAR(knob->getValue(), GetParam().value, 0.01f);  // the centre lies between pixels
@@ -172,25 +217,41 @@ TEST_F(KitTest, OtherButtonsDoNotCloseTheSplashScreen) {
   EXPECT_EQ(frame->getModalView(), splash);
 }
 
-TEST(CBitmapTest, LoadsEveryEditorBitmapByResourceId) {
-  struct Expected {
-    long first, last;
-    int width, height;
-  };
-  for (const Expected& e : {Expected{10000, 10000, 580, 521}, Expected{10001, 10017, 55, 1782},
-                            Expected{10018, 10018, 580, 521}}) {
-    for (long id = e.first; id <= e.last; ++id) {
-      CBitmap* bitmap = new CBitmap(id);
-      EXPECT_TRUE(bitmap->isLoaded()) << id;
-      EXPECT_EQ(bitmap->getWidth(), e.width) << id;
-      EXPECT_EQ(bitmap->getHeight(), e.height) << id;
-      bitmap->forget();
-    }
+struct BitmapCase {
+  const char* name;
+  CBitmapLoader loader;
+  long id;
+  int width, height;  // 0 x 0: an empty bitmap
+};
+
+void PrintTo(const BitmapCase& c, std::ostream* out) { *out << c.name; }
+
+class BitmapLoading : public ::testing::TestWithParam<BitmapCase> {
+ protected:
+  void TearDown() override { CBitmap::setLoader(nullptr); }
+};
+
+TEST_P(BitmapLoading, TakesThePictureTheLoaderGivesForTheId) {
+  const BitmapCase& c = GetParam();
+  CBitmap::setLoader(c.loader);
+  askedIds.clear();
+  CBitmap* bitmap = new CBitmap(c.id);
+  EXPECT_EQ(bitmap->isLoaded(), c.width > 0);
+  EXPECT_EQ(bitmap->getWidth(), c.width);
+  EXPECT_EQ(bitmap->getHeight(), c.height);
+  if (c.loader) {
+    EXPECT_EQ(askedIds, std::vector<long>{c.id});
   }
-  CBitmap* missing = new CBitmap(10019);
-  EXPECT_FALSE(missing->isLoaded());
-  EXPECT_EQ(missing->getWidth(), 0);
-  missing->forget();
+  bitmap->forget();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loaders, BitmapLoading,
+    ::testing::Values(BitmapCase{"APicture", &testLoader, 3, 7, 5},
+                      BitmapCase{"AnIdTheLoaderDoesNotKnow", &testLoader, 99, 0, 0},
+                      BitmapCase{"BytesThatAreNoPng", &testLoader, 4, 0, 0},
+                      BitmapCase{"APngCutShort", &testLoader, 5, 0, 0},
+                      BitmapCase{"NoLoaderRegistered", nullptr, 3, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(ParamCore, PlainToWorking) {
   }
 }
 
-TEST_F(ParamCore, DecibelEdgeCasesOfPart31) {
+TEST_F(ParamCore, DecibelCurveEdgeCases) {
   m.setNormalized(kDb, 0.001f);
   EXPECT_NEAR(m.getPlain(kDb), -81.7f, 0.05f);
   EXPECT_EQ(m.getWorkingValue(kDb), static_cast<float>(std::pow(10.0, -64.0 * 0.05)));

@@ -60,8 +60,8 @@ TEST_F(ParamText, GetLabel) {
       {kDb, false, 8, "dB", 9},  // stored label: L + 1 bytes
       {kDb, false, 1, "d", 2},
       {kLin, false, 8, "", 9},
-      // Mend: a fixed label is cut to L characters (the text would write
-      // "ms" and its terminator, 3 bytes, into a 2-byte buffer).
+      // A fixed label is cut to L characters: "ms" and its terminator
+      // would be 3 bytes in a 2-byte buffer.
       {kSyncTime, false, 1, "m", 2},
       {kSyncRate, false, 0, "", 1},
   };
@@ -233,8 +233,7 @@ TEST_F(ParamText, FormatMilliseconds) {
       {1500.0f, 8, "1.500"},
       {5.0f, 8, "  5"},
       {123456.0f, 8, "123.456"},
-      // Mend: never more than L characters (the text writes the whole
-      // number straight into the buffer).
+      // Never more than L characters, however long the number.
       {1500.0f, 3, "1.5"},
       {1e30f, 8, "99999999"},
       {250.0f, 0, ""},

@@ -1,0 +1,20 @@
+// The editor's only way to the plug-in it controls. Each plug-in format
+// implements it: the VST build calls its effect in-process; a UI that runs
+// apart from the DSP (LV2) can answer across ports and messages.
+#pragma once
+
+// Texts of one parameter as a host shows them (zero-terminated).
+struct ParameterTexts { char name[16]; char display[16]; char label[16]; };
+
+// What the editor asks of the plug-in it controls; called on the UI thread only.
+class EditorController {
+ public:
+  virtual float parameterValue(int index) const = 0;             // normalized 0..1
+  virtual void beginGesture(int index) = 0;
+  virtual void changeParameter(int index, float normalized) = 0; // the user moved a knob
+  virtual void endGesture(int index) = 0;
+  virtual void toggleLearn(int index) = 0;                       // Control+Shift+click on a knob
+  virtual ParameterTexts parameterTexts(int index) const = 0;
+ protected:
+  ~EditorController() = default;
+};

@@ -1,0 +1,49 @@
+// The VST face of Varnel's editor: the AEffEditor the host drives through
+// the dispatcher, and the Lattice2View the effect notifies, around one
+// format-free Lattice2Editor. It is also that editor's EditorController,
+// answering in-process from the effect and the host callback.
+//
+// The effect creates it in its constructor (createView) and its base owns
+// and deletes it.
+#pragma once
+
+#include "editor/editor_controller.h"
+#include "editor/lattice2_editor.h"
+#include "plugin/lattice2_view.h"
+#include "vst/aeffeditor.h"
+
+class Lattice2;
+
+class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public EditorController {
+ public:
+  // Registers itself with `effect`, which then reports an editor.
+  explicit Lattice2VstEditor(Lattice2* effect);
+  // Closes a window that is still open, ending its gesture.
+  ~Lattice2VstEditor() override;
+
+  // Host, user-interface thread.
+  bool getRect(ERect** rect) override;
+  bool open(void* parentWindow) override;
+  void close() override;
+  void idle() override;
+  // Accepted and ignored: the window's frame keeps every knob in vertical
+  // dragging (see CHighlightFrame::getKnobMode).
+  bool setKnobMode(VstInt32 /*mode*/) override { return true; }
+
+  // Effect, any thread: handed over to the window.
+  void setParameter(VstInt32 index, float value) override;
+  void highlightControl(VstInt32 index, bool on) override;
+
+  // The window, user-interface thread.
+  float parameterValue(int index) const override;
+  void beginGesture(int index) override;
+  void changeParameter(int index, float normalized) override;
+  void endGesture(int index) override;
+  void toggleLearn(int index) override;
+  ParameterTexts parameterTexts(int index) const override;
+
+ private:
+  Lattice2* lattice;
+  ERect rect{};
+  Lattice2Editor window;
+};
