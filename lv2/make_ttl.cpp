@@ -169,7 +169,7 @@ void userInterface(std::ostream& out) {
       << "  a ui:X11UI ;\n"
       << "  lv2:requiredFeature ui:idleInterface , ui:parent , urid:map ;\n"
       << "  lv2:optionalFeature ui:resize , ui:touch ;\n"
-      << "  lv2:extensionData ui:idleInterface , ui:showInterface ;\n"
+      << "  lv2:extensionData ui:idleInterface ;\n"
       << "  ui:portNotification [\n    ui:plugin " << uri(kStereoUri)
       << " ;\n    lv2:symbol \"notify\" ;\n    ui:notifyType atom:Object\n  ] , [\n"
       << "    ui:plugin " << uri(kMonoUri)

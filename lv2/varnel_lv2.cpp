@@ -36,7 +36,7 @@ constexpr uint32_t kUnseen = 0x7FC0DEADu;
 struct Uris {
   LV2_URID atomChunk, atomInt, atomFloat, atomBool, atomObject, atomSequence, midiEvent;
   LV2_URID patchGet;
-  LV2_URID bank, program, learn, parameterChange, highlight, index, normalized, value;
+  LV2_URID bank, program, learn, setParameter, parameterChange, highlight, index, normalized, value;
 
   explicit Uris(const LV2_URID_Map* map) {
     const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
@@ -51,6 +51,7 @@ struct Uris {
     bank = m(kBankKey);
     program = m(kProgramKey);
     learn = m(kLearnType);
+    setParameter = m(kSetParameterType);
     parameterChange = m(kParameterChangeType);
     highlight = m(kHighlightType);
     index = m(kIndexKey);
@@ -212,11 +213,23 @@ class VarnelLv2 {
   void readMessage(const LV2_Atom_Object* message) {
     if (message->body.otype == uris_->patchGet) {
       reporter_.everythingPending();
-    } else if (message->body.otype == uris_->learn) {
-      const LV2_Atom* index = nullptr;
-      lv2_atom_object_get(message, uris_->index, &index, 0);
-      if (index && index->type == uris_->atomInt && index->size == sizeof(int32_t))
-        effect_.toggleMidiLearn(reinterpret_cast<const LV2_Atom_Int*>(index)->body);
+      return;
+    }
+    const LV2_Atom *index = nullptr, *normalized = nullptr;
+    lv2_atom_object_get(message, uris_->index, &index, uris_->normalized, &normalized, 0);
+    if (!index || index->type != uris_->atomInt || index->size != sizeof(int32_t)) return;
+    const int32_t i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
+    if (message->body.otype == uris_->learn) {
+      effect_.toggleMidiLearn(i);
+    } else if (message->body.otype == uris_->setParameter && i >= 0 && i < kNumParams &&
+               normalized && normalized->type == uris_->atomFloat &&
+               normalized->size == sizeof(float)) {
+      // A knob of our UI: the exact value it set. The port it wrote carries
+      // that value in plain units; counted as seen, so it does not apply the
+      // (less precise) conversion back afterwards.
+      const float value = reinterpret_cast<const LV2_Atom_Float*>(normalized)->body;
+      effect_.setParameter(i, value);
+      seenBits_[i] = std::bit_cast<uint32_t>(params_.normalizedToPlain(i, effect_.getParameter(i)));
     }
   }
 

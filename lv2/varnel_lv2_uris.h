@@ -22,12 +22,14 @@ inline constexpr const char* kBankKey = VARNEL_LV2_NS "bank";
 inline constexpr const char* kProgramKey = VARNEL_LV2_NS "program";
 
 // Messages between the plug-in and its UI (atom objects on the control and
-// notify ports). The UI sends Learn (index) and patch:Get (report
-// everything); the plug-in reports ParameterChange (index, exact normalized
+// notify ports). The UI sends Learn (index), SetParameter (index, exact
+// normalized value, sent with the port write of a knob move) and patch:Get
+// (report everything); the plug-in reports ParameterChange (index, exact normalized
 // value, value in the parameter's units) and Highlight (index of the
 // outlined knob, -1 for none). Our own types rather than patch:Set, since the
 // parameters are ports, not properties a host could set.
 inline constexpr const char* kLearnType = VARNEL_LV2_NS "Learn";
+inline constexpr const char* kSetParameterType = VARNEL_LV2_NS "SetParameter";
 inline constexpr const char* kParameterChangeType = VARNEL_LV2_NS "ParameterChange";
 inline constexpr const char* kHighlightType = VARNEL_LV2_NS "Highlight";
 inline constexpr const char* kIndexKey = VARNEL_LV2_NS "index";            // atom:Int
