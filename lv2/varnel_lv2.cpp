@@ -169,9 +169,11 @@ class VarnelLv2 {
     if (type != uris_->atomChunk || size != kBankSize) return LV2_STATE_ERR_BAD_TYPE;
     alignas(Lattice2Program) unsigned char bank[kBankSize];
     std::memcpy(bank, bankData, kBankSize);
-    if (effect_.setChunk(bank, static_cast<VstInt32>(kBankSize), false) == 0)
-      return LV2_STATE_ERR_UNKNOWN;
+    // The program first, so loading the bank applies (and brings into range)
+    // the values of the program that stays current, and no other. setChunk
+    // takes any bank of this size.
     effect_.setProgram(program);
+    effect_.setChunk(bank, static_cast<VstInt32>(kBankSize), false);
     adoptPorts_.store(true, relaxed);
     return LV2_STATE_SUCCESS;
   }
