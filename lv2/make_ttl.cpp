@@ -1,7 +1,8 @@
 // Writes the bundle's Turtle files from the parameter table and the factory
 // programs, so the ports and presets hosts read always match the effect:
 //   varnel_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY
-// (UI_BINARY empty: a build without the editor) writes manifest.ttl, varnel.ttl (plug-ins, ports, UI) and presets.ttl.
+// (UI_BINARY empty: a build without the editor) writes manifest.ttl, varnel.ttl (plug-ins, ports,
+// UI) and presets.ttl.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,8 +108,7 @@ std::string units() {
 
 void controlPorts(std::ostream& out, const Params& params) {
   for (int i = 0; i < kNumParams; ++i) {
-    out << (i == 0 ? "  lv2:port [\n" : "  [\n")
-        << "    a lv2:InputPort , lv2:ControlPort ;\n"
+    out << (i == 0 ? "  lv2:port [\n" : "  [\n") << "    a lv2:InputPort , lv2:ControlPort ;\n"
         << "    lv2:index " << i << " ;\n"
         << "    lv2:symbol \"" << parameterSymbol(i) << "\" ;\n"
         << "    lv2:name \"" << parameterName(params, i) << "\" ;\n"
@@ -201,8 +201,8 @@ void manifest(std::ostream& out, const std::string& dspBinary, const std::string
     out << uri(kUiUri) << "\n  a ui:X11UI ;\n  ui:binary " << uri(uiBinary)
         << " ;\n  rdfs:seeAlso <varnel.ttl> .\n\n";
   for (int p = 0; p < 12; ++p)
-    out << uri(presetUri(p)) << "\n  a pset:Preset ;\n  lv2:appliesTo " << uri(kStereoUri)
-        << " , " << uri(kMonoUri) << " ;\n  rdfs:seeAlso <presets.ttl> .\n\n";
+    out << uri(presetUri(p)) << "\n  a pset:Preset ;\n  lv2:appliesTo " << uri(kStereoUri) << " , "
+        << uri(kMonoUri) << " ;\n  rdfs:seeAlso <presets.ttl> .\n\n";
 }
 
 bool writeFile(const std::string& path, const std::string& text) {

@@ -262,12 +262,11 @@ class VarnelLv2 {
     if (!lv2_atom_forge_frame_time(&forge_, 0) ||
         !lv2_atom_forge_object(&forge_, &frame, 0, uris_->parameterChange))
       return false;
-    const bool ok = lv2_atom_forge_key(&forge_, uris_->index) &&
-                    lv2_atom_forge_int(&forge_, index) &&
-                    lv2_atom_forge_key(&forge_, uris_->normalized) &&
-                    lv2_atom_forge_float(&forge_, normalized) &&
-                    lv2_atom_forge_key(&forge_, uris_->value) &&
-                    lv2_atom_forge_float(&forge_, params_.normalizedToPlain(index, normalized));
+    const bool ok =
+        lv2_atom_forge_key(&forge_, uris_->index) && lv2_atom_forge_int(&forge_, index) &&
+        lv2_atom_forge_key(&forge_, uris_->normalized) &&
+        lv2_atom_forge_float(&forge_, normalized) && lv2_atom_forge_key(&forge_, uris_->value) &&
+        lv2_atom_forge_float(&forge_, params_.normalizedToPlain(index, normalized));
     lv2_atom_forge_pop(&forge_, &frame);
     return ok;
   }
@@ -320,7 +319,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
 
 VarnelLv2* self(LV2_Handle handle) { return static_cast<VarnelLv2*>(handle); }
 
-void connectPort(LV2_Handle handle, uint32_t port, void* data) { self(handle)->connect(port, data); }
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+  self(handle)->connect(port, data);
+}
 void activate(LV2_Handle) {}
 void run(LV2_Handle handle, uint32_t frames) { self(handle)->run(frames); }
 void deactivate(LV2_Handle) {}

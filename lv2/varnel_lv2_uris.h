@@ -45,7 +45,7 @@ struct PortLayout {
   int firstAudioIn() const { return kNumParams; }
   int firstAudioOut() const { return kNumParams + channels; }
   int control() const { return kNumParams + 2 * channels; }  // atom in: MIDI and UI messages
-  int notify() const { return control() + 1; }                // atom out: reports to the UI
+  int notify() const { return control() + 1; }               // atom out: reports to the UI
   int count() const { return notify() + 1; }
 };
 

@@ -9,7 +9,7 @@ packages=(
   libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev
   xvfb xauth x11-utils fonts-dejavu-core valgrind
   ardour lsp-plugins-vst zam-plugins
-  lv2-dev lilv-utils lv2file jalv sordi jackd2 qtractor dpf-source
+  lv2-dev lilv-utils lv2file jalv sordi jackd2 qtractor dpf-source procps
 )
 
 missing=()

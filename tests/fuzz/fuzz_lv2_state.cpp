@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset[lv2.urids.map(varnel::lv2::kBankKey)] = {lv2.urids.map(LV2_ATOM__Chunk), factoryBank};
   reset[lv2.urids.map(varnel::lv2::kProgramKey)] = {
       lv2.urids.map(LV2_ATOM__Int),
-      {reinterpret_cast<const uint8_t*>(&selected), reinterpret_cast<const uint8_t*>(&selected) + 4}};
+      {reinterpret_cast<const uint8_t*>(&selected),
+       reinterpret_cast<const uint8_t*>(&selected) + 4}};
   check(lv2.restore(reset) == LV2_STATE_SUCCESS, "a whole saved state was refused");
   runBlock(lv2);
 

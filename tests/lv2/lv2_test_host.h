@@ -231,8 +231,7 @@ class Instance {
   using AtomBuffer = std::vector<uint64_t>;
 
   void clearControl() {
-    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<uint8_t*>(control_.data()),
-                              kAtomCapacity);
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<uint8_t*>(control_.data()), kAtomCapacity);
     lv2_atom_forge_sequence_head(&forge_, &sequenceFrame_, 0);
   }
   void prepareNotify() {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -40,8 +40,10 @@ const char* uriFor(int channels) {
 }
 
 std::unique_ptr<Instance> makeLv2(int channels, double rate = 44100.0) {
-  auto instance = std::make_unique<Instance>(lv2Library().descriptor(uriFor(channels)), rate, channels);
-  for (int i = 0; i < lv2test::kNumParams; ++i) instance->controls[i] = kFactoryPrograms[0].plain[i];
+  auto instance =
+      std::make_unique<Instance>(lv2Library().descriptor(uriFor(channels)), rate, channels);
+  for (int i = 0; i < lv2test::kNumParams; ++i)
+    instance->controls[i] = kFactoryPrograms[0].plain[i];
   return instance;
 }
 
@@ -135,7 +137,8 @@ Channels renderVst(const RenderCase& c, const Channels& input) {
         vst->setParameter(m.parameter, params.plainToNormalized(m.parameter, m.plain));
     std::vector<host::MidiMessage> events;
     for (const MidiAt& m : c.midi)
-      if (m.atFrame >= start && m.atFrame < start + n) events.push_back({0xB0, m.controller, m.value});
+      if (m.atFrame >= start && m.atFrame < start + n)
+        events.push_back({0xB0, m.controller, m.value});
     if (!events.empty()) vst->sendMidi(events);
     float* ins[2] = {in[0].data() + start, in[c.channels - 1].data() + start};
     float* outs[2] = {out[0].data() + start, out[c.channels - 1].data() + start};
@@ -192,17 +195,44 @@ TEST_P(Lv2MatchesVst, BitIdenticalOutput) {
 const RenderCase kRenderCases[] = {
     {"stereo, program 0, host block 512", 2, 44100.0f, {512}, {}, -1, {}},
     {"mono, program 0, host block 512", 1, 44100.0f, {512}, {}, -1, {}},
-    {"stereo, settings before the first block, odd blocks", 2, 48000.0f, {1, 17, 300, 4096},
-     {{0, Lattice2::kWetLevel, 6.0f}, {0, Lattice2::kBandwidth, 0.33f}, {0, 5, -20.0f}}, -1, {}},
-    {"mono, moves between blocks of 16", 1, 96000.0f, {16},
-     {{0, 3, -64.0f}, {4000, Lattice2::kDryLevel, -6.0f}, {4000, 7, -12.5f}, {9000, 3, 0.0f}}, -1, {}},
-    {"stereo, glides interrupted by later moves, varying blocks", 2, 44100.0f, {64, 5, 777},
-     {{100, Lattice2::kBandwidth, 0.95f}, {300, Lattice2::kBandwidth, 0.05f},
-      {310, Lattice2::kLowPassGain, -40.0f}, {12000, Lattice2::kWetLevel, -80.0f}}, -1, {}},
-    {"stereo, a learned controller moves its parameter", 2, 44100.0f, {128},
-     {}, Lattice2::kWetLevel, {{1000, 20, 127}, {5000, 20, 30}, {5000, 20, 90}, {9000, 21, 0}}},
-    {"mono, port move after a controller move", 1, 44100.0f, {256},
-     {{6000, 9, -30.0f}}, 9, {{2000, 20, 10}}},
+    {"stereo, settings before the first block, odd blocks",
+     2,
+     48000.0f,
+     {1, 17, 300, 4096},
+     {{0, Lattice2::kWetLevel, 6.0f}, {0, Lattice2::kBandwidth, 0.33f}, {0, 5, -20.0f}},
+     -1,
+     {}},
+    {"mono, moves between blocks of 16",
+     1,
+     96000.0f,
+     {16},
+     {{0, 3, -64.0f}, {4000, Lattice2::kDryLevel, -6.0f}, {4000, 7, -12.5f}, {9000, 3, 0.0f}},
+     -1,
+     {}},
+    {"stereo, glides interrupted by later moves, varying blocks",
+     2,
+     44100.0f,
+     {64, 5, 777},
+     {{100, Lattice2::kBandwidth, 0.95f},
+      {300, Lattice2::kBandwidth, 0.05f},
+      {310, Lattice2::kLowPassGain, -40.0f},
+      {12000, Lattice2::kWetLevel, -80.0f}},
+     -1,
+     {}},
+    {"stereo, a learned controller moves its parameter",
+     2,
+     44100.0f,
+     {128},
+     {},
+     Lattice2::kWetLevel,
+     {{1000, 20, 127}, {5000, 20, 30}, {5000, 20, 90}, {9000, 21, 0}}},
+    {"mono, port move after a controller move",
+     1,
+     44100.0f,
+     {256},
+     {{6000, 9, -30.0f}},
+     9,
+     {{2000, 20, 10}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Renders, Lv2MatchesVst, testing::ValuesIn(kRenderCases),
@@ -212,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Renders, Lv2MatchesVst, testing::ValuesIn(kRenderCases)
 // State
 
 void runSilence(Instance& lv2, uint32_t frames = 64) {
-  std::vector<float> zero(frames, 0.0f), out[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+  std::vector<float> zero(frames, 0.0f),
+      out[2] = {std::vector<float>(frames), std::vector<float>(frames)};
   float* in[2] = {zero.data(), zero.data()};
   float* outs[2] = {out[0].data(), out[1].data()};
   lv2.run(in, outs, frames);
@@ -314,9 +345,13 @@ const BadState kBadStates[] = {
        s[u.map("http://example.org/other#state")] = {u.map(LV2_ATOM__Chunk), {1, 2, 3}};
      }},
     {"truncated bank",
-     [](SavedState& s, lv2test::UridMap& u) { s[u.map(varnel::lv2::kBankKey)].bytes.resize(1343); }},
+     [](SavedState& s, lv2test::UridMap& u) {
+       s[u.map(varnel::lv2::kBankKey)].bytes.resize(1343);
+     }},
     {"bank one byte too long",
-     [](SavedState& s, lv2test::UridMap& u) { s[u.map(varnel::lv2::kBankKey)].bytes.push_back(0); }},
+     [](SavedState& s, lv2test::UridMap& u) {
+       s[u.map(varnel::lv2::kBankKey)].bytes.push_back(0);
+     }},
     {"empty bank",
      [](SavedState& s, lv2test::UridMap& u) { s[u.map(varnel::lv2::kBankKey)].bytes.clear(); }},
     {"bank of the wrong type",
@@ -378,8 +413,8 @@ TEST(Lv2State, PresetSwitchesProgramAndAppliesItsPorts) {
   SavedState preset;
   const int32_t three = 3;
   preset[lv2->urids.map(varnel::lv2::kProgramKey)] = {
-      lv2->urids.map(LV2_ATOM__Int), {reinterpret_cast<const uint8_t*>(&three),
-                                      reinterpret_cast<const uint8_t*>(&three) + 4}};
+      lv2->urids.map(LV2_ATOM__Int),
+      {reinterpret_cast<const uint8_t*>(&three), reinterpret_cast<const uint8_t*>(&three) + 4}};
   ASSERT_EQ(lv2->restore(preset), LV2_STATE_SUCCESS);
   for (int i = 0; i < lv2test::kNumParams; ++i) lv2->controls[i] = kFactoryPrograms[3].plain[i];
   runSilence(*lv2);
@@ -445,7 +480,8 @@ TEST(Lv2Midi, LearnReportsOutlinesAndControllerMoves) {
   runSilence(*lv2);
   reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].normalized, Lattice2ParameterManager().plainToNormalized(Lattice2::kBandwidth, 0.5f));
+  EXPECT_EQ(reports[0].normalized,
+            Lattice2ParameterManager().plainToNormalized(Lattice2::kBandwidth, 0.5f));
 
   // An unchanged port does nothing, even after a controller moved the parameter.
   lv2->controlChange(33, 0);

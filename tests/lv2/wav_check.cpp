@@ -66,12 +66,12 @@ int make(const char* path, int channels, int rate) {
 int same(const char* a, const char* b, long from) {
   Sound first, second;
   if (!read(a, first) || !read(b, second)) return 1;
-  if (first.info.channels != second.info.channels || first.info.samplerate != second.info.samplerate ||
-      first.info.frames != second.info.frames) {
+  if (first.info.channels != second.info.channels ||
+      first.info.samplerate != second.info.samplerate || first.info.frames != second.info.frames) {
     std::fprintf(stderr, "different shapes: %d ch %d Hz %lld frames vs %d ch %d Hz %lld frames\n",
-                 first.info.channels, first.info.samplerate, static_cast<long long>(first.info.frames),
-                 second.info.channels, second.info.samplerate,
-                 static_cast<long long>(second.info.frames));
+                 first.info.channels, first.info.samplerate,
+                 static_cast<long long>(first.info.frames), second.info.channels,
+                 second.info.samplerate, static_cast<long long>(second.info.frames));
     return 1;
   }
   double energy = 0;
@@ -99,8 +99,8 @@ int same(const char* a, const char* b, long from) {
     std::fprintf(stderr, "both renders are (nearly) silent: nothing was compared\n");
     return 1;
   }
-  std::printf("identical: %ld samples from frame %ld (%lld frames x %d channels)\n", compared,
-              from, static_cast<long long>(first.info.frames), first.info.channels);
+  std::printf("identical: %ld samples from frame %ld (%lld frames x %d channels)\n", compared, from,
+              static_cast<long long>(first.info.frames), first.info.channels);
   return 0;
 }
 
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   if (command == "same" && (argc == 4 || argc == 5))
     return same(argv[2], argv[3], argc == 5 ? std::atol(argv[4]) : 0);
   if (command == "rms" && argc == 3) return rms(argv[2]);
-  std::fprintf(stderr,
-               "usage: lv2_wav_check make OUT.wav CHANNELS RATE | same A.wav B.wav [FROM] | rms A.wav\n");
+  std::fprintf(
+      stderr,
+      "usage: lv2_wav_check make OUT.wav CHANNELS RATE | same A.wav B.wav [FROM] | rms A.wav\n");
   return 2;
 }

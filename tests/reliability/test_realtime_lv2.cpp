@@ -43,10 +43,13 @@ SavedState programOnly(Instance& lv2, int32_t program) {
 
 const Step kSteps[] = {
     {"first block applies every port", [](Instance&, const SavedState&) {}, [](Instance&) {}, 512},
-    {"ports moved", [](Instance& l, const SavedState&) { l.controls[3] = -20.0f; l.controls[14] = 0.1f; },
+    {"ports moved",
+     [](Instance& l, const SavedState&) {
+       l.controls[3] = -20.0f;
+       l.controls[14] = 0.1f;
+     },
      [](Instance&) {}, 17},
-    {"learn requested and completed",
-     [](Instance&, const SavedState&) {},
+    {"learn requested and completed", [](Instance&, const SavedState&) {},
      [](Instance& l) {
        l.learn(5);
        l.controlChange(21, 1);
@@ -58,7 +61,9 @@ const Step kSteps[] = {
     {"the UI asks for everything", [](Instance&, const SavedState&) {},
      [](Instance& l) { l.askForEverything(); }, 256},
     {"session state restored",
-     [](Instance& l, const SavedState& session) { EXPECT_EQ(l.restore(session), LV2_STATE_SUCCESS); },
+     [](Instance& l, const SavedState& session) {
+       EXPECT_EQ(l.restore(session), LV2_STATE_SUCCESS);
+     },
      [](Instance& l) { l.controlChange(21, 3); }, 100},
     {"preset restored, its ports applied",
      [](Instance& l, const SavedState&) {
@@ -66,8 +71,7 @@ const Step kSteps[] = {
        l.controls[0] = -64.0f;
      },
      [](Instance&) {}, 333},
-    {"other MIDI and learning cancelled",
-     [](Instance&, const SavedState&) {},
+    {"other MIDI and learning cancelled", [](Instance&, const SavedState&) {},
      [](Instance& l) {
        const uint8_t noteOn[3] = {0x90, 60, 100};
        l.midi(noteOn, 3);
