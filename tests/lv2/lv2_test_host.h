@@ -151,6 +151,17 @@ class Instance {
     lv2_atom_forge_int(&forge_, parameter);
     lv2_atom_forge_pop(&forge_, &frame);
   }
+  // What Varnel's UI sends with a knob's port write: the exact value.
+  void setParameterExactly(int32_t parameter, float normalized) {
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &frame, 0, urids.map(varnel::lv2::kSetParameterType));
+    lv2_atom_forge_key(&forge_, urids.map(varnel::lv2::kIndexKey));
+    lv2_atom_forge_int(&forge_, parameter);
+    lv2_atom_forge_key(&forge_, urids.map(varnel::lv2::kNormalizedKey));
+    lv2_atom_forge_float(&forge_, normalized);
+    lv2_atom_forge_pop(&forge_, &frame);
+  }
   void askForEverything() {
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_frame_time(&forge_, 0);

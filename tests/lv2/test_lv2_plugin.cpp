@@ -497,6 +497,38 @@ TEST(Lv2Midi, LearnReportsOutlinesAndControllerMoves) {
   EXPECT_EQ(reports.size(), static_cast<size_t>(lv2test::kNumParams) + 1);
 }
 
+// A knob of the UI writes its port in plain units and sends the exact value:
+// the parameter takes the knob's value exactly, as in the VST build, and the
+// port's plain value does not pull it to its less precise conversion.
+TEST(Lv2Ui, KnobMoveSetsTheExactValueThroughThePortAndMessage) {
+  auto lv2 = makeLv2(2);
+  runSilence(*lv2);
+  lv2->takeReports();
+  Lattice2ParameterManager params;
+  for (const float knob : {0.0005f, 0.123457f, 0.5f, 0.999f}) {
+    const float plain = params.normalizedToPlain(3, knob);
+    ASSERT_NE(params.plainToNormalized(3, plain), knob)
+        << "a value whose conversion is exact proves nothing";
+    lv2->controls[3] = plain;
+    lv2->setParameterExactly(3, knob);
+    runSilence(*lv2);
+    runSilence(*lv2);
+    const std::vector<Report> reports = lv2->takeReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().index, 3);
+    EXPECT_EQ(reports.back().normalized, knob);
+    Lattice2Program programs[Lattice2::kNumPrograms];
+    const std::vector<uint8_t> bank = bankOf(*lv2);
+    std::memcpy(programs, bank.data(), bank.size());
+    EXPECT_EQ(programs[0].value(3), knob);
+  }
+  // A message for no parameter, or without a value, does nothing.
+  lv2->setParameterExactly(17, 0.5f);
+  lv2->setParameterExactly(-1, 0.5f);
+  runSilence(*lv2);
+  EXPECT_TRUE(lv2->takeReports().empty());
+}
+
 TEST(Lv2Midi, OtherMessagesAndMalformedEventsAreIgnored) {
   auto lv2 = makeLv2(1);
   runSilence(*lv2);
