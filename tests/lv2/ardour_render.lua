@@ -3,7 +3,9 @@
 -- two ports moved (Wet Level to -80 dB, Dry Level as asked), and the session
 -- exported to a WAV file.
 -- Environment: VARNEL_URI, VARNEL_CHANNELS, VARNEL_OUT (folder),
--- VARNEL_DRY (Dry Level in dB).
+-- VARNEL_DRY (Dry Level in dB); optionally VARNEL_PRESET (a factory preset
+-- to load first, by name) and VARNEL_EXPECT ("port=value ..." that the
+-- preset must have set).
 local uri = os.getenv("VARNEL_URI")
 local channels = tonumber(os.getenv("VARNEL_CHANNELS"))
 local out = os.getenv("VARNEL_OUT")
@@ -23,6 +25,20 @@ local track = session:new_audio_track(channels, 2, nil, 1, "varnel",
 local plugin = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
 assert(not plugin:isnil(), "Ardour did not load " .. uri)
 assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not inserted")
+
+local preset = os.getenv("VARNEL_PRESET")
+if preset and preset ~= "" then
+  local instance = plugin:to_insert():plugin(0)
+  local record = instance:preset_by_label(preset)
+  assert(record and record.valid, "no preset " .. preset)
+  assert(instance:load_preset(record), "the preset did not load")
+  for port, value in string.gmatch(os.getenv("VARNEL_EXPECT") or "", "(%d+)=([-%d.]+)") do
+    local now = ARDOUR.LuaAPI.get_processor_param(plugin, tonumber(port), true)
+    assert(math.abs(now - tonumber(value)) < 1e-3,
+      string.format("after the preset port %s is %.3f, not %s", port, now, value))
+  end
+  print(string.format("preset %s (%s) loaded, ports as expected", preset, record.uri))
+end
 
 -- Ports 15 and 16 are Wet Level and Dry Level, in dB.
 for port, value in pairs({[15] = -80, [16] = dry}) do

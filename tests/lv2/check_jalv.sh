@@ -4,7 +4,9 @@
 # plug-in with its UI; lv2_ui_probe finds the editor embedded in jalv's
 # window, checks the knobs, drags one, saves a screenshot (VARNEL_SCREENSHOT,
 # else into the scratch folder) and closes the window. jalv must then exit by
-# itself, leaving no process behind.
+# itself, leaving no process behind. A second run loads the factory preset
+# Mids Scoop from the command line (jalv.gtk3 --preset): the knobs must show
+# that program's values.
 #   extra argument: the lv2_ui_probe helper
 source "$(dirname "$0")/host_check_common.sh"
 probe=$1
@@ -37,25 +39,34 @@ sleep 1
 kill -0 $jack_pid 2>/dev/null || { cat "$work/jack.log"; echo "jackd did not start"; exit 1; }
 
 export NO_AT_BRIDGE=1 GTK_A11Y=none
-jalv.gtk3 "$stereo_uri" >"$work/jalv.log" 2>&1 &
-jalv_pid=$!
-pids="$jalv_pid $pids"
+
+# One jalv.gtk3 session: the program its knobs must show, a screenshot file,
+# then jalv's own options.
+run_jalv() {
+  local program=$1 shot=$2
+  shift 2
+  jalv.gtk3 "$@" "$stereo_uri" >"$work/jalv.log" 2>&1 &
+  local jalv_pid=$!
+  pids="$jalv_pid $pids"
+  if ! "$probe" "$shot" "$program"; then
+    cat "$work/jalv.log"
+    exit 1
+  fi
+  # Closing the window ends jalv.
+  for _ in $(seq 100); do kill -0 $jalv_pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $jalv_pid 2>/dev/null; then
+    cat "$work/jalv.log"
+    echo "jalv.gtk3 still runs 10 s after its window was closed"
+    exit 1
+  fi
+  wait $jalv_pid || { cat "$work/jalv.log"; echo "jalv.gtk3 exited with an error"; exit 1; }
+  local left
+  left=$(pgrep -f "jalv.gtk3 .*$stereo_uri" || true)
+  [ -z "$left" ] || { echo "processes left behind: $left"; exit 1; }
+  echo "jalv.gtk3 closed cleanly"
+}
 
 shot=${VARNEL_SCREENSHOT:-$work/jalv.png}
-if ! "$probe" "$shot"; then
-  cat "$work/jalv.log"
-  exit 1
-fi
+run_jalv 0 "$shot"
 echo "screenshot: $shot"
-
-# Closing the window ends jalv.
-for _ in $(seq 100); do kill -0 $jalv_pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $jalv_pid 2>/dev/null; then
-  cat "$work/jalv.log"
-  echo "jalv.gtk3 still runs 10 s after its window was closed"
-  exit 1
-fi
-wait $jalv_pid || { cat "$work/jalv.log"; echo "jalv.gtk3 exited with an error"; exit 1; }
-left=$(pgrep -f "jalv.gtk3 $stereo_uri" || true)
-[ -z "$left" ] || { echo "processes left behind: $left"; exit 1; }
-echo "jalv.gtk3 closed cleanly"
+run_jalv 3 "$work/jalv-preset.png" --preset urn:quillon:varnel:preset:3

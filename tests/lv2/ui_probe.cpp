@@ -1,8 +1,9 @@
 // Helper of the jalv check: looks at a host's window from the outside, as a
 // user would, on the X display in $DISPLAY.
-//   lv2_ui_probe SCREENSHOT.png
+//   lv2_ui_probe SCREENSHOT.png [PROGRAM]
 // Waits for Varnel's editor (a 580 x 521 child window) to appear inside a
-// host window, checks that every knob shows program 0's value, drags the
+// host window, checks that every knob shows the factory value of PROGRAM
+// (default 0: a new instance; another: a preset the host loaded), drags the
 // Wet knob up and checks that it moved and stayed (the host's echo of the
 // port must not pull it back), saves a screenshot of the host's window, and
 // finally asks the host's window to close (WM_DELETE_WINDOW).
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -92,8 +94,13 @@ void askToClose(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lv2_ui_probe SCREENSHOT.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: lv2_ui_probe SCREENSHOT.png [PROGRAM]\n");
+    return 2;
+  }
+  const int program = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (program < 0 || program >= 12) {
+    std::fprintf(stderr, "no program %s\n", argv[2]);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -113,11 +120,11 @@ int main(int argc, char** argv) {
   const Window host = topLevelOf(display, editor);
   std::printf("editor window 0x%lx inside host window 0x%lx\n", editor, host);
 
-  // Every knob at program 0's value (the host's first port values).
+  // Every knob at the program's factory value.
   Lattice2ParameterManager params;
   std::vector<int> wanted(varnel::layout::kKnobCount);
   for (int k = 0; k < varnel::layout::kKnobCount; ++k)
-    wanted[k] = expectedFrame(params.plainToNormalized(k, kFactoryPrograms[0].plain[k]));
+    wanted[k] = expectedFrame(params.plainToNormalized(k, kFactoryPrograms[program].plain[k]));
   int wrong = 0;
   for (int tries = 0; tries < 50; ++tries) {
     wrong = 0;
@@ -127,11 +134,11 @@ int main(int argc, char** argv) {
     sleepMs(100);
   }
   if (wrong) {
-    std::fprintf(stderr, "%d knobs do not show program 0's values\n", wrong);
+    std::fprintf(stderr, "%d knobs do not show program %d's values\n", wrong, program);
     savePng(display, host, argv[1]);
     return 1;
   }
-  std::printf("all %d knobs show program 0's values\n", varnel::layout::kKnobCount);
+  std::printf("all %d knobs show program %d's values\n", varnel::layout::kKnobCount, program);
 
   // Drag the Wet knob 60 pixels up: it moves, and stays after the round trip
   // through the host and the DSP.
