@@ -5,10 +5,13 @@
 // host window, checks that every knob shows the factory value of PROGRAM
 // (default 0: a new instance; another: a preset the host loaded), drags the
 // Wet knob up and checks that it moved and stayed (the host's echo of the
-// port must not pull it back), saves a screenshot of the host's window, and
-// finally asks the host's window to close (WM_DELETE_WINDOW).
+// port must not pull it back), starts and cancels MIDI learn on the Low Pass
+// knob with Control+Shift+click (the outline only appears once the DSP
+// reports the learn back through the host), saves a screenshot of the host's
+// window, and finally asks the host's window to close (WM_DELETE_WINDOW).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 
 #include <chrono>
@@ -161,9 +164,41 @@ int main(int argc, char** argv) {
   const int settled = drawnFrame(display, editor, wet);
   std::printf("Wet knob frame %d before the drag, %d after, %d a second later\n", before, after,
               settled);
-  const bool saved = savePng(display, host, argv[1]);
   if (!(after > before) || settled != after) {
     std::fprintf(stderr, "the dragged knob did not move up and stay\n");
+    savePng(display, host, argv[1]);
+    return 1;
+  }
+
+  // Control+Shift+click on Low Pass: learning, outlined; again: cancelled.
+  const int learnKnob = Lattice2ParameterManager::kLowPassGain;
+  const auto learnClick = [&] {
+    const auto& place = varnel::layout::kKnobs[learnKnob];
+    user.moveTo(place.left + varnel::layout::kKnobWidth / 2,
+                place.top + varnel::layout::kKnobHeight / 2);
+    user.holdKey(XK_Control_L);
+    user.holdKey(XK_Shift_L);
+    user.click(1);
+    user.releaseKey(XK_Shift_L);
+    user.releaseKey(XK_Control_L);
+  };
+  const auto waitOutline = [&](bool wanted) {
+    for (int tries = 0; tries < 30; ++tries) {
+      if (outlined(display, editor, learnKnob) == wanted) return true;
+      sleepMs(100);
+    }
+    return false;
+  };
+  learnClick();
+  const bool outlinedWhileLearning = waitOutline(true);
+  const bool saved = savePng(display, host, argv[1]);
+  learnClick();
+  const bool clearedAfterCancel = waitOutline(false);
+  std::printf("learn outline: %s while learning, %s after cancelling\n",
+              outlinedWhileLearning ? "shown" : "missing",
+              clearedAfterCancel ? "gone" : "still shown");
+  if (!outlinedWhileLearning || !clearedAfterCancel) {
+    std::fprintf(stderr, "MIDI learn did not go round through the DSP\n");
     return 1;
   }
   if (!saved) {
