@@ -2,10 +2,10 @@
 # jalv's GTK front-end shows Varnel's editor: on an Xvfb of its own and a JACK
 # server of its own (dummy driver, a unique name), jalv.gtk3 loads the stereo
 # plug-in with its UI; lv2_ui_probe finds the editor embedded in jalv's
-# window, checks the knobs, drags one, starts and cancels a MIDI learn
-# (the outline comes back from the DSP through jalv), saves a screenshot (VARNEL_SCREENSHOT,
-# else into the scratch folder) and closes the window. jalv must then exit by
-# itself, leaving no process behind. A second run loads the factory preset
+# window, checks the knobs, drags one, starts and cancels a MIDI learn (the
+# outline comes back from the DSP through jalv), saves a screenshot
+# (VARNEL_SCREENSHOT, else into the scratch folder) and closes the window.
+# jalv must then exit by itself, leaving no process behind. A second run loads the factory preset
 # Mids Scoop from the command line (jalv.gtk3 --preset): the knobs must show
 # that program's values.
 #   extra argument: the lv2_ui_probe helper
