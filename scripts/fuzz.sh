@@ -22,7 +22,7 @@ esac
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNEL_BUILD_BENCH=OFF -DVARNEL_SANITIZE=address,undefined -DVARNEL_FUZZ=ON >/dev/null
-targets=$(cmake --build "$build_dir" --target help | sed -n 's/^\.\.\. \(fuzz_[a-z_]*\).*/\1/p' | sort)
+targets=$(cmake --build "$build_dir" --target help | sed -n 's/^\.\.\. \(fuzz_[a-z0-9_]*\).*/\1/p' | sort)
 # shellcheck disable=SC2086
 cmake --build "$build_dir" -j"$jobs" --target $targets
 

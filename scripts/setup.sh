@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libcairo2-dev libx11-dev libxtst-dev
   xvfb xauth x11-utils fonts-dejavu-core valgrind
-  ardour lsp-plugins-vst zam-plugins python3
+  ardour lsp-plugins-vst zam-plugins python3 procps
   lv2-dev lilv-utils lv2file jalv sordi jackd2 qtractor dpf-source
   python3
 )

@@ -143,3 +143,25 @@ for name, index, text in [("linear", 0, b"0.3"), ("decibel", 5, b" -6.5 dB"),
                           ("undefined", 21, b"0.5")]:
     write("text_entry", name, entry(index, text))
 write("text_entry", "callers_nan_long", entry(4, b"x", 20, math.nan))
+
+# --- lv2_state: selected program, then entries of key (0 bank, 1 program,
+# else foreign), type (0 Chunk, 1 Int, 2 Float, else String), 16-bit size, bytes
+def state_entry(key, type_, data):
+    return bytes([key, type_]) + struct.pack("<H", len(data)) + bytes(data)
+
+
+seed_bank = b"".join(record(b"Seed %d" % p, [0.5] * 17, [255] * 16 + [p]) for p in range(12))
+write("lv2_state", "session_valid",
+      b"\x03" + state_entry(0, 0, seed_bank) + state_entry(1, 1, struct.pack("<i", 7)))
+write("lv2_state", "preset_program_only", b"\x01" + state_entry(1, 1, struct.pack("<i", 5)))
+write("lv2_state", "bank_truncated",
+      b"\x02" + state_entry(0, 0, seed_bank[:-1]) + state_entry(1, 1, struct.pack("<i", 2)))
+write("lv2_state", "bank_without_program", b"\x00" + state_entry(0, 0, seed_bank))
+write("lv2_state", "program_out_of_range",
+      b"\x00" + state_entry(0, 0, seed_bank) + state_entry(1, 1, struct.pack("<i", 12)))
+write("lv2_state", "program_as_float", b"\x04" + state_entry(1, 2, struct.pack("<f", 3.0)))
+write("lv2_state", "foreign_state", b"\x05" + state_entry(2, 3, b"another plug-in\0"))
+write("lv2_state", "bank_out_of_range_values",
+      b"\x06" + state_entry(0, 0, record(b"NaN", [math.nan, 2.0, -1.0] + [0.25] * 14, [0] * 17) * 12)
+      + state_entry(1, 1, struct.pack("<i", 6)))
+write("lv2_state", "empty", b"")

@@ -1,0 +1,356 @@
+// The LV2 plug-in: a thin adapter that owns one Lattice2 and drives it
+// through its C++ operations. Control ports carry the parameters in their own
+// units; the atom control port carries MIDI and the UI's requests; the atom
+// notify port reports every parameter move and learn outline back to the UI.
+// State is the effect's bank chunk plus the current program.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "lv2/varnel_lv2_uris.h"
+#include "plugin/lattice2.h"
+#include "plugin/lattice2_view.h"
+
+namespace {
+
+using namespace varnel::lv2;
+
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr size_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
+// Never the bits of a port value a host writes, so the first run applies
+// every control.
+constexpr uint32_t kUnseen = 0x7FC0DEADu;
+
+struct Uris {
+  LV2_URID atomChunk, atomInt, atomFloat, atomBool, atomObject, atomSequence, midiEvent;
+  LV2_URID patchGet;
+  LV2_URID bank, program, learn, setParameter, parameterChange, highlight, index, normalized, value;
+
+  explicit Uris(const LV2_URID_Map* map) {
+    const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
+    atomChunk = m(LV2_ATOM__Chunk);
+    atomInt = m(LV2_ATOM__Int);
+    atomFloat = m(LV2_ATOM__Float);
+    atomBool = m(LV2_ATOM__Bool);
+    atomObject = m(LV2_ATOM__Object);
+    atomSequence = m(LV2_ATOM__Sequence);
+    midiEvent = m(LV2_MIDI__MidiEvent);
+    patchGet = m(LV2_PATCH__Get);
+    bank = m(kBankKey);
+    program = m(kProgramKey);
+    learn = m(kLearnType);
+    setParameter = m(kSetParameterType);
+    parameterChange = m(kParameterChangeType);
+    highlight = m(kHighlightType);
+    index = m(kIndexKey);
+    normalized = m(kNormalizedKey);
+    value = m(kValueKey);
+  }
+};
+
+// Hears every parameter move and learn outline the effect makes (host ports,
+// programs, state, MIDI controllers; any thread) and keeps them for the next
+// run() to report on the notify port. Only atomics: never blocks.
+class Reporter final : public Lattice2View {
+ public:
+  void setParameter(VstInt32 index, float value) override {
+    if (index < 0 || index >= kNumParams) return;
+    values_[index].store(value, relaxed);
+    pending_.fetch_or(1u << index, std::memory_order_release);
+  }
+  void highlightControl(VstInt32 index, bool on) override {
+    outlined_.store(on ? index : -1, relaxed);
+    highlightPending_.store(true, std::memory_order_release);
+  }
+
+  void everythingPending() {
+    pending_.store((1u << kNumParams) - 1, std::memory_order_release);
+    highlightPending_.store(true, std::memory_order_release);
+  }
+  uint32_t takePending() { return pending_.exchange(0, std::memory_order_acquire); }
+  void putBack(uint32_t bits) { pending_.fetch_or(bits, std::memory_order_release); }
+  bool takeHighlight() { return highlightPending_.exchange(false, std::memory_order_acquire); }
+  void putBackHighlight() { highlightPending_.store(true, std::memory_order_release); }
+  float value(int index) const { return values_[index].load(relaxed); }
+  int outlined() const { return outlined_.load(relaxed); }
+
+ private:
+  std::atomic<float> values_[kNumParams] = {};
+  std::atomic<uint32_t> pending_{0};
+  std::atomic<int> outlined_{-1};
+  std::atomic<bool> highlightPending_{false};
+};
+
+class VarnelLv2 {
+ public:
+  VarnelLv2(double rate, int channels, const LV2_URID_Map* map)
+      : layout_{channels}, map_(map), uris_(map ? new Uris(map) : nullptr) {
+    effect_.setChannelCounts(channels, channels);
+    effect_.setSampleRate(static_cast<float>(rate));
+    effect_.setView(&reporter_);
+    for (auto& bits : seenBits_) bits = kUnseen;
+    if (map_) lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map_));
+  }
+  ~VarnelLv2() {
+    effect_.setView(nullptr);
+    delete uris_;
+  }
+
+  void connect(uint32_t port, void* data) {
+    const int p = static_cast<int>(port);
+    if (p < kNumParams)
+      controls_[p] = static_cast<const float*>(data);
+    else if (p >= layout_.firstAudioIn() && p < layout_.firstAudioOut())
+      inputs_[p - layout_.firstAudioIn()] = static_cast<float*>(data);
+    else if (p >= layout_.firstAudioOut() && p < layout_.control())
+      outputs_[p - layout_.firstAudioOut()] = static_cast<float*>(data);
+    else if (p == layout_.control())
+      control_ = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (p == layout_.notify())
+      notify_ = static_cast<LV2_Atom_Sequence*>(data);
+  }
+
+  void run(uint32_t frames) {
+    readControlPorts();
+    readControlSequence();
+    for (int c = 0; c < layout_.channels; ++c)
+      if (!inputs_[c] || !outputs_[c]) return;
+    // The whole block in one call, as a VST host hands it over, so both
+    // builds split it into the same sub-blocks.
+    if (frames > 0) effect_.processReplacing(inputs_, outputs_, static_cast<VstInt32>(frames));
+    writeNotifications();
+  }
+
+  LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    if (!uris_) return LV2_STATE_ERR_NO_FEATURE;
+    void* bank = nullptr;
+    const VstInt32 size = effect_.getChunk(&bank, false);
+    const int32_t program = effect_.getProgram();
+    const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    LV2_State_Status status =
+        store(handle, uris_->bank, bank, static_cast<size_t>(size), uris_->atomChunk, flags);
+    if (status == LV2_STATE_SUCCESS)
+      status = store(handle, uris_->program, &program, sizeof program, uris_->atomInt, flags);
+    return status;
+  }
+
+  // A session's state holds the bank and the program; a factory preset holds
+  // only the program (its port values follow). Anything else is refused
+  // before the effect is touched.
+  LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    if (!uris_) return LV2_STATE_ERR_NO_FEATURE;
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* programData = retrieve(handle, uris_->program, &size, &type, &flags);
+    if (!programData) return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != uris_->atomInt || size != sizeof(int32_t)) return LV2_STATE_ERR_BAD_TYPE;
+    int32_t program;
+    std::memcpy(&program, programData, sizeof program);
+    if (program < 0 || program >= Lattice2::kNumPrograms) return LV2_STATE_ERR_UNKNOWN;
+
+    const void* bankData = retrieve(handle, uris_->bank, &size, &type, &flags);
+    if (!bankData) {
+      effect_.setProgram(program);
+      forcePorts_.store(true, relaxed);
+      return LV2_STATE_SUCCESS;
+    }
+    if (type != uris_->atomChunk || size != kBankSize) return LV2_STATE_ERR_BAD_TYPE;
+    alignas(Lattice2Program) unsigned char bank[kBankSize];
+    std::memcpy(bank, bankData, kBankSize);
+    // The program first, so loading the bank applies (and brings into range)
+    // the values of the program that stays current, and no other. setChunk
+    // takes any bank of this size.
+    effect_.setProgram(program);
+    effect_.setChunk(bank, static_cast<VstInt32>(kBankSize), false);
+    adoptPorts_.store(true, relaxed);
+    return LV2_STATE_SUCCESS;
+  }
+
+ private:
+  // A host that moves a port moves the parameter as setParameter would with
+  // the matching normalized value; a port acts only when its value changes,
+  // so a parameter moved by a MIDI controller keeps its value until the host
+  // changes that port again. After a session's state was restored the ports
+  // are taken as they are (the state's values stand); after a preset's
+  // program switch every port is applied.
+  void readControlPorts() {
+    const bool adopt = adoptPorts_.exchange(false, relaxed);
+    const bool force = forcePorts_.exchange(false, relaxed);
+    for (int i = 0; i < kNumParams; ++i) {
+      if (!controls_[i]) continue;
+      const float plain = *controls_[i];
+      const uint32_t bits = std::bit_cast<uint32_t>(plain);
+      if (bits == seenBits_[i] && !force) continue;
+      seenBits_[i] = bits;
+      if (adopt || !std::isfinite(plain)) continue;
+      effect_.setParameter(i, params_.plainToNormalized(i, plain));
+    }
+  }
+
+  void readControlSequence() {
+    if (!control_ || !uris_) return;
+    LV2_ATOM_SEQUENCE_FOREACH(control_, event) {
+      const LV2_Atom& body = event->body;
+      if (body.type == uris_->midiEvent) {
+        const auto* msg = reinterpret_cast<const uint8_t*>(&body + 1);
+        if (body.size >= 3 && (msg[0] & 0xF0) == 0xB0) effect_.controlChange(msg[1], msg[2]);
+      } else if (body.type == uris_->atomObject) {
+        readMessage(reinterpret_cast<const LV2_Atom_Object*>(&body));
+      }
+    }
+  }
+
+  void readMessage(const LV2_Atom_Object* message) {
+    if (message->body.otype == uris_->patchGet) {
+      reporter_.everythingPending();
+      return;
+    }
+    const LV2_Atom *index = nullptr, *normalized = nullptr;
+    lv2_atom_object_get(message, uris_->index, &index, uris_->normalized, &normalized, 0);
+    if (!index || index->type != uris_->atomInt || index->size != sizeof(int32_t)) return;
+    const int32_t i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
+    if (message->body.otype == uris_->learn) {
+      effect_.toggleMidiLearn(i);
+    } else if (message->body.otype == uris_->setParameter && i >= 0 && i < kNumParams &&
+               normalized && normalized->type == uris_->atomFloat &&
+               normalized->size == sizeof(float)) {
+      // A knob of our UI: the exact value it set. The port it wrote carries
+      // that value in plain units; counted as seen, so it does not apply the
+      // (less precise) conversion back afterwards.
+      const float value = reinterpret_cast<const LV2_Atom_Float*>(normalized)->body;
+      effect_.setParameter(i, value);
+      seenBits_[i] = std::bit_cast<uint32_t>(params_.normalizedToPlain(i, effect_.getParameter(i)));
+    }
+  }
+
+  // Reports what changed since the last run. What does not fit in the host's
+  // buffer stays pending for the next run.
+  void writeNotifications() {
+    if (!notify_ || !uris_) return;
+    const uint32_t capacity = notify_->atom.size;
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<uint8_t*>(notify_), capacity);
+    LV2_Atom_Forge_Frame sequence;
+    if (!lv2_atom_forge_sequence_head(&forge_, &sequence, 0)) return;
+
+    const uint32_t pending = reporter_.takePending();
+    for (int i = 0; i < kNumParams; ++i) {
+      if (!(pending & (1u << i))) continue;
+      if (!writeParameter(i)) {
+        reporter_.putBack(pending & ~((1u << i) - 1));
+        break;
+      }
+    }
+    if (reporter_.takeHighlight() && !writeHighlight()) reporter_.putBackHighlight();
+    lv2_atom_forge_pop(&forge_, &sequence);
+  }
+
+  bool writeParameter(int index) {
+    const float normalized = reporter_.value(index);
+    LV2_Atom_Forge_Frame frame;
+    if (!lv2_atom_forge_frame_time(&forge_, 0) ||
+        !lv2_atom_forge_object(&forge_, &frame, 0, uris_->parameterChange))
+      return false;
+    const bool ok =
+        lv2_atom_forge_key(&forge_, uris_->index) && lv2_atom_forge_int(&forge_, index) &&
+        lv2_atom_forge_key(&forge_, uris_->normalized) &&
+        lv2_atom_forge_float(&forge_, normalized) && lv2_atom_forge_key(&forge_, uris_->value) &&
+        lv2_atom_forge_float(&forge_, params_.normalizedToPlain(index, normalized));
+    lv2_atom_forge_pop(&forge_, &frame);
+    return ok;
+  }
+
+  bool writeHighlight() {
+    LV2_Atom_Forge_Frame frame;
+    if (!lv2_atom_forge_frame_time(&forge_, 0) ||
+        !lv2_atom_forge_object(&forge_, &frame, 0, uris_->highlight))
+      return false;
+    const bool ok = lv2_atom_forge_key(&forge_, uris_->index) &&
+                    lv2_atom_forge_int(&forge_, reporter_.outlined());
+    lv2_atom_forge_pop(&forge_, &frame);
+    return ok;
+  }
+
+  const PortLayout layout_;
+  const LV2_URID_Map* map_;
+  const Uris* uris_;  // null without a URID map: no MIDI, messages or state
+  Lattice2 effect_{nullptr};
+  Lattice2ParameterManager params_;  // conversions between port units and normalized values
+  Reporter reporter_;
+  LV2_Atom_Forge forge_{};
+
+  const float* controls_[kNumParams] = {};
+  float* inputs_[2] = {};
+  float* outputs_[2] = {};
+  const LV2_Atom_Sequence* control_ = nullptr;
+  LV2_Atom_Sequence* notify_ = nullptr;
+  uint32_t seenBits_[kNumParams];
+  std::atomic<bool> adoptPorts_{false};
+  std::atomic<bool> forcePorts_{false};
+};
+
+const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
+  for (; features && *features; ++features)
+    if (std::strcmp((*features)->URI, LV2_URID__map) == 0)
+      return static_cast<const LV2_URID_Map*>((*features)->data);
+  return nullptr;
+}
+
+template <int Channels>
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
+                       const LV2_Feature* const* features) {
+  try {
+    return new VarnelLv2(rate, Channels, findMap(features));
+  } catch (...) {
+    return nullptr;  // out of memory: the host gets no instance rather than an exception
+  }
+}
+
+VarnelLv2* self(LV2_Handle handle) { return static_cast<VarnelLv2*>(handle); }
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+  self(handle)->connect(port, data);
+}
+void activate(LV2_Handle) {}
+void run(LV2_Handle handle, uint32_t frames) { self(handle)->run(frames); }
+void deactivate(LV2_Handle) {}
+void cleanup(LV2_Handle handle) { delete self(handle); }
+
+LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store,
+                           LV2_State_Handle state, uint32_t, const LV2_Feature* const*) {
+  return self(handle)->save(store, state);
+}
+
+LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve,
+                              LV2_State_Handle state, uint32_t, const LV2_Feature* const*) {
+  return self(handle)->restore(retrieve, state);
+}
+
+const void* extensionData(const char* uri) {
+  static const LV2_State_Interface state = {saveState, restoreState};
+  if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+  return nullptr;
+}
+
+const LV2_Descriptor kDescriptors[] = {
+    {kStereoUri, instantiate<2>, connectPort, activate, run, deactivate, cleanup, extensionData},
+    {kMonoUri, instantiate<1>, connectPort, activate, run, deactivate, cleanup, extensionData},
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(
+    uint32_t index) {
+  return index < std::size(kDescriptors) ? &kDescriptors[index] : nullptr;
+}

@@ -1,0 +1,218 @@
+// The LV2 UI: Varnel's editor window (ui:X11UI) embedded in the host's
+// parent window and driven by the host's idle calls. It reaches the DSP only
+// through ports and atom messages, so it works in hosts that run the UI
+// apart from the plug-in instance:
+// - a knob writes its control port in the parameter's units and sends the
+//   exact normalized value as a message, so the DSP sets what the knob set;
+// - Control+Shift+click sends a Learn message;
+// - the DSP's reports (every parameter move, MIDI ones included, and the
+//   learn outline) arrive from its notify port.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "editor/editor_controller.h"
+#include "editor/lattice2_editor.h"
+#include "lv2/varnel_lv2_uris.h"
+#include "plugin/factory_programs.h"
+
+namespace {
+
+using namespace varnel::lv2;
+
+// VST hosts get at most eight characters per text; the editor shows the same.
+constexpr int kTextLength = 8;
+
+class VarnelLv2Ui final : public EditorController {
+ public:
+  VarnelLv2Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller,
+              LV2_URID_Map* map, const LV2UI_Touch* touch)
+      : layout_{channels}, write_(write), controller_(controller), touch_(touch) {
+    const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
+    atomEventTransfer_ = m(LV2_ATOM__eventTransfer);
+    atomObject_ = m(LV2_ATOM__Object);
+    atomInt_ = m(LV2_ATOM__Int);
+    atomFloat_ = m(LV2_ATOM__Float);
+    patchGet_ = m(LV2_PATCH__Get);
+    learn_ = m(kLearnType);
+    setParameter_ = m(kSetParameterType);
+    parameterChange_ = m(kParameterChangeType);
+    highlight_ = m(kHighlightType);
+    index_ = m(kIndexKey);
+    normalized_ = m(kNormalizedKey);
+    lv2_atom_forge_init(&forge_, map);
+    // Until the DSP answers: program 0, as a new instance starts.
+    for (int i = 0; i < kNumParams; ++i)
+      values_[i] = params_.plainToNormalized(i, kFactoryPrograms[0].plain[i]);
+  }
+  ~VarnelLv2Ui() { editor_.close(); }
+
+  LV2UI_Widget open(void* parent) {
+    editor_.open(parent);
+    // The window, then everything it must show: current values and outline.
+    sendObject(patchGet_, -1, nullptr);
+    return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(editor_.nativeWindow()));
+  }
+  int width() const { return editor_.width(); }
+  int height() const { return editor_.height(); }
+  int idle() {
+    editor_.idle();
+    return 0;
+  }
+
+  // The host: a control port's value (the host's own or ours echoed), or a
+  // message from the notify port.
+  void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    const int p = static_cast<int>(port);
+    if (p < kNumParams && format == 0 && size == sizeof(float)) {
+      const float plain = *static_cast<const float*>(buffer);
+      // Our own value echoed back would only lose precision.
+      if (plain == params_.normalizedToPlain(p, values_[p])) return;
+      show(p, params_.plainToNormalized(p, plain));
+    } else if (p == layout_.notify() && format == atomEventTransfer_) {
+      const auto* atom = static_cast<const LV2_Atom*>(buffer);
+      if (atom->type == atomObject_) readReport(reinterpret_cast<const LV2_Atom_Object*>(atom));
+    }
+  }
+
+  // EditorController: the window asks, on the UI thread.
+  float parameterValue(int index) const override {
+    return index >= 0 && index < kNumParams ? values_[index] : 0.0f;
+  }
+  void beginGesture(int index) override {
+    if (touch_ && index >= 0 && index < kNumParams) touch_->touch(touch_->handle, index, true);
+  }
+  void changeParameter(int index, float normalized) override {
+    if (index < 0 || index >= kNumParams) return;
+    values_[index] = normalized;
+    // The port first (the host sees, shows and records it), then the exact
+    // value for the DSP.
+    const float plain = params_.normalizedToPlain(index, normalized);
+    write_(controller_, index, sizeof plain, 0, &plain);
+    sendObject(setParameter_, index, &normalized);
+  }
+  void endGesture(int index) override {
+    if (touch_ && index >= 0 && index < kNumParams) touch_->touch(touch_->handle, index, false);
+  }
+  void toggleLearn(int index) override { sendObject(learn_, index, nullptr); }
+  ParameterTexts parameterTexts(int index) const override {
+    ParameterTexts texts{};
+    if (index < 0 || index >= kNumParams) return texts;
+    params_.setNormalized(index, values_[index]);
+    params_.getName(index, texts.name, kTextLength);
+    params_.getDisplay(index, texts.display, kTextLength);
+    params_.getLabel(index, texts.label, kTextLength);
+    return texts;
+  }
+
+ private:
+  void show(int index, float normalized) {
+    values_[index] = normalized;
+    editor_.parameterChanged(index, normalized);
+  }
+
+  void readReport(const LV2_Atom_Object* report) {
+    const LV2_Atom *index = nullptr, *normalized = nullptr;
+    lv2_atom_object_get(report, index_, &index, normalized_, &normalized, 0);
+    if (!index || index->type != atomInt_) return;
+    const int i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
+    if (report->body.otype == parameterChange_ && normalized && normalized->type == atomFloat_ &&
+        i >= 0 && i < kNumParams) {
+      show(i, reinterpret_cast<const LV2_Atom_Float*>(normalized)->body);
+    } else if (report->body.otype == highlight_) {
+      editor_.highlightControl(i, i >= 0);
+    }
+  }
+
+  // One object to the DSP's control port: `type` with an index (if >= 0)
+  // and a normalized value (if given).
+  void sendObject(LV2_URID type, int index, const float* normalized) {
+    alignas(8) uint8_t buffer[128];
+    lv2_atom_forge_set_buffer(&forge_, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame frame;
+    auto* message = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge_, &frame, 0, type));
+    if (index >= 0) {
+      lv2_atom_forge_key(&forge_, index_);
+      lv2_atom_forge_int(&forge_, index);
+    }
+    if (normalized) {
+      lv2_atom_forge_key(&forge_, normalized_);
+      lv2_atom_forge_float(&forge_, *normalized);
+    }
+    lv2_atom_forge_pop(&forge_, &frame);
+    write_(controller_, layout_.control(), lv2_atom_total_size(message), atomEventTransfer_,
+           message);
+  }
+
+  const PortLayout layout_;
+  LV2UI_Write_Function write_;
+  LV2UI_Controller controller_;
+  const LV2UI_Touch* touch_;  // null: the host does not want gestures
+  LV2_URID atomEventTransfer_, atomObject_, atomInt_, atomFloat_, patchGet_;
+  LV2_URID learn_, setParameter_, parameterChange_, highlight_, index_, normalized_;
+  LV2_Atom_Forge forge_{};
+  float values_[kNumParams];  // normalized, as the DSP last reported or the knobs set
+  // Texts and conversions; setNormalized before each display text.
+  mutable Lattice2ParameterManager params_;
+  Lattice2Editor editor_{*this};
+};
+
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
+  for (; features && *features; ++features)
+    if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
+  return nullptr;
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+                         LV2UI_Write_Function write, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
+  auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(findFeature(features, LV2_URID__map)));
+  void* parent = const_cast<void*>(findFeature(features, LV2_UI__parent));
+  const auto* touch = static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch));
+  const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
+  if (!map || !parent || !write) return nullptr;
+  const int channels = std::strcmp(pluginUri, kMonoUri) == 0 ? 1 : 2;
+  VarnelLv2Ui* ui = nullptr;
+  try {
+    ui = new VarnelLv2Ui(channels, write, controller, map, touch);
+  } catch (...) {
+    return nullptr;
+  }
+  *widget = ui->open(parent);
+  if (resize) resize->ui_resize(resize->handle, ui->width(), ui->height());
+  return ui;
+}
+
+VarnelLv2Ui* self(LV2UI_Handle handle) { return static_cast<VarnelLv2Ui*>(handle); }
+
+void cleanup(LV2UI_Handle handle) { delete self(handle); }
+
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
+               const void* buffer) {
+  self(handle)->portEvent(port, size, format, buffer);
+}
+
+int idle(LV2UI_Handle handle) { return self(handle)->idle(); }
+
+const void* extensionData(const char* uri) {
+  static const LV2UI_Idle_Interface idleInterface = {idle};
+  if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
+  return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {kUiUri, instantiate, cleanup, portEvent, extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(
+    uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}

@@ -1,0 +1,55 @@
+// Names shared by the LV2 plug-in, its UI and the generator of the bundle's
+// Turtle files: URIs and port indexes (the port symbols come from the
+// parameter table). Symbols and indexes are what hosts save sessions and
+// presets by, so they never change.
+#pragma once
+
+#include "params/lattice2_parameter_manager.h"
+#include "params/varnel_parameters.h"
+
+namespace varnel::lv2 {
+
+inline constexpr const char* kStereoUri = "urn:quillon:varnel:stereo";
+inline constexpr const char* kMonoUri = "urn:quillon:varnel:mono";
+inline constexpr const char* kUiUri = "urn:quillon:varnel:ui";
+inline constexpr const char* kPresetUriPrefix = "urn:quillon:varnel:preset:";
+// Namespace of the state keys, message types and message properties.
+#define VARNEL_LV2_NS "urn:quillon:varnel#"
+inline constexpr const char* kNamespace = VARNEL_LV2_NS;
+
+// State: the bank chunk (all twelve program records) and the current program.
+inline constexpr const char* kBankKey = VARNEL_LV2_NS "bank";
+inline constexpr const char* kProgramKey = VARNEL_LV2_NS "program";
+
+// Messages between the plug-in and its UI (atom objects on the control and
+// notify ports). The UI sends Learn (index), SetParameter (index, exact
+// normalized value, sent with the port write of a knob move) and patch:Get
+// (report everything); the plug-in reports ParameterChange (index, exact normalized
+// value, value in the parameter's units) and Highlight (index of the
+// outlined knob, -1 for none). Our own types rather than patch:Set, since the
+// parameters are ports, not properties a host could set.
+inline constexpr const char* kLearnType = VARNEL_LV2_NS "Learn";
+inline constexpr const char* kSetParameterType = VARNEL_LV2_NS "SetParameter";
+inline constexpr const char* kParameterChangeType = VARNEL_LV2_NS "ParameterChange";
+inline constexpr const char* kHighlightType = VARNEL_LV2_NS "Highlight";
+inline constexpr const char* kIndexKey = VARNEL_LV2_NS "index";            // atom:Int
+inline constexpr const char* kNormalizedKey = VARNEL_LV2_NS "normalized";  // atom:Float
+inline constexpr const char* kValueKey = VARNEL_LV2_NS "value";            // atom:Float
+
+inline constexpr int kNumParams = Lattice2ParameterManager::kNumParams;
+
+// Port indexes: the seventeen controls first, in parameter order, so a
+// control's port index is its parameter index.
+struct PortLayout {
+  int channels;  // 1: mono, 2: stereo
+  int firstAudioIn() const { return kNumParams; }
+  int firstAudioOut() const { return kNumParams + channels; }
+  int control() const { return kNumParams + 2 * channels; }  // atom in: MIDI and UI messages
+  int notify() const { return control() + 1; }               // atom out: reports to the UI
+  int count() const { return notify() + 1; }
+};
+
+// The stable symbol of parameter `index`: its port's lv2:symbol.
+inline const char* parameterSymbol(int index) { return varnel::kParameters[index].symbol; }
+
+}  // namespace varnel::lv2

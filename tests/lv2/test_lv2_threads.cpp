@@ -1,0 +1,52 @@
+// The host's threads around one LV2 instance: LV2 lets a host save state
+// while run() goes on (the audio thread moving ports, learning and
+// following MIDI controllers). Run under ThreadSanitizer too (label
+// "threads").
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "lv2_test_host.h"
+#include "plugin/lattice2.h"
+
+using varnel::lv2test::Instance;
+using varnel::lv2test::SavedState;
+
+TEST(Lv2Threads, SaveWhileRunning) {
+  varnel::lv2test::Library library(VARNEL_LV2_PATH);
+  Instance lv2(library.descriptor(varnel::lv2::kStereoUri), 48000.0, 2);
+  const LV2_URID bankKey = lv2.urids.map(varnel::lv2::kBankKey);
+  const LV2_URID programKey = lv2.urids.map(varnel::lv2::kProgramKey);
+  std::vector<float> in(256, 0.25f), out[2] = {std::vector<float>(256), std::vector<float>(256)};
+  float* ins[2] = {in.data(), in.data()};
+  float* outs[2] = {out[0].data(), out[1].data()};
+  lv2.run(ins, outs, 256);  // every URID the audio thread needs is mapped now
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int block = 0; block < 3000; ++block) {
+      lv2.controls[block % 17] = (block % 3 == 0) ? -64.0f : 0.0f;
+      if (block == 10) lv2.learn(6);
+      lv2.controlChange(30, static_cast<uint8_t>(block % 128));
+      lv2.run(ins, outs, 64);
+      lv2.takeReports();
+    }
+    done = true;
+  });
+  int saves = 0;
+  while (!done) {
+    LV2_State_Status status;
+    const SavedState state = lv2.save(&status);
+    ASSERT_EQ(status, LV2_STATE_SUCCESS);
+    ASSERT_EQ(state.at(bankKey).bytes.size(), Lattice2::kNumPrograms * sizeof(Lattice2Program));
+    int32_t program;
+    std::memcpy(&program, state.at(programKey).bytes.data(), sizeof program);
+    ASSERT_EQ(program, 0);
+    ++saves;
+  }
+  audio.join();
+  EXPECT_GT(saves, 0);
+}
