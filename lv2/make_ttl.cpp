@@ -25,6 +25,7 @@ constexpr const char* kPrefixes =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -168,7 +169,8 @@ void userInterface(std::ostream& out) {
   out << uri(kUiUri) << "\n"
       << "  a ui:X11UI ;\n"
       << "  lv2:requiredFeature ui:idleInterface , ui:parent , urid:map ;\n"
-      << "  lv2:optionalFeature ui:resize , ui:touch ;\n"
+      << "  lv2:optionalFeature ui:resize , ui:touch , opts:options ;\n"
+      << "  opts:supportedOption ui:scaleFactor ;\n"
       << "  lv2:extensionData ui:idleInterface ;\n"
       << "  ui:portNotification [\n    ui:plugin " << uri(kStereoUri)
       << " ;\n    lv2:symbol \"notify\" ;\n    ui:notifyType atom:Object\n  ] , [\n"

@@ -11,6 +11,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -61,6 +62,7 @@ class VarnelLv2Ui final : public EditorController {
     sendObject(patchGet_, -1, nullptr);
     return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(editor_.nativeWindow()));
   }
+  void setScale(double scale) { editor_.setScale(scale); }
   int width() const { return editor_.width(); }
   int height() const { return editor_.height(); }
   int idle() {
@@ -171,6 +173,21 @@ const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
+// The scale the host asks for (ui:scaleFactor among its options), or 0 to
+// let the editor choose from the environment and the X server.
+double hostScale(const LV2_Feature* const* features, LV2_URID_Map* map) {
+  const auto* options =
+      static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+  if (!options) return 0;
+  const LV2_URID scaleFactor = map->map(map->handle, LV2_UI__scaleFactor);
+  const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
+  for (; options->key != 0; ++options)
+    if (options->key == scaleFactor && options->type == atomFloat &&
+        options->size == sizeof(float) && options->value)
+      return *static_cast<const float*>(options->value);
+  return 0;
+}
+
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -186,6 +203,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   } catch (...) {
     return nullptr;
   }
+  ui->setScale(hostScale(features, map));
   *widget = ui->open(parent);
   if (resize) resize->ui_resize(resize->handle, ui->width(), ui->height());
   return ui;

@@ -1,0 +1,84 @@
+// The LV2 UI instantiated as a host does it, in a window of the test's own:
+// the editor embeds in the host's parent window and takes the size the host's
+// ui:scaleFactor asks for, telling the host through ui:resize.
+// GoogleTest and the LV2 headers before Xlib, whose macros (Bool, None)
+// would break them.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+
+#include <cstdlib>
+
+#include "lv2/varnel_lv2_uris.h"
+#include "tests/lv2/lv2_test_host.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+struct Size {
+  int width = 0, height = 0;
+};
+
+TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) GTEST_SKIP() << "no X display";
+  // The editor's own guess must not decide: only the host's option.
+  unsetenv("VARNEL_UI_SCALE");
+  unsetenv("GDK_SCALE");
+  void* library = dlopen(VARNEL_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(library) << dlerror();
+  const auto entry =
+      reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+  ASSERT_TRUE(entry);
+  const LV2UI_Descriptor* descriptor = entry(0);
+  ASSERT_TRUE(descriptor);
+
+  const struct {
+    float scale;  // 0: the host offers no scale
+    int width, height;
+  } cases[] = {{0.0f, 580, 521}, {2.0f, 1160, 1042}, {1.5f, 870, 782}, {1.0f, 580, 521}};
+  for (const auto& c : cases) {
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200,
+                                              1100, 0, 0, 0);
+    XSync(display, False);
+    varnel::lv2test::UridMap urids;
+    Size told;
+    LV2UI_Resize resize{&told, [](LV2UI_Feature_Handle handle, int width, int height) {
+                          *static_cast<Size*>(handle) = {width, height};
+                          return 0;
+                        }};
+    const float scale = c.scale;
+    const LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor), sizeof(float),
+         urids.map(LV2_ATOM__Float), &scale},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+    const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {urids.feature(), &parentFeature, &resizeFeature,
+                                     c.scale > 0 ? &optionsFeature : nullptr, nullptr};
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle ui = descriptor->instantiate(
+        descriptor, varnel::lv2::kStereoUri, "", [](LV2UI_Controller, uint32_t, uint32_t, uint32_t,
+                                                    const void*) {},
+        nullptr, &widget, features);
+    ASSERT_TRUE(ui) << c.scale;
+    EXPECT_EQ(told.width, c.width) << c.scale;
+    EXPECT_EQ(told.height, c.height) << c.scale;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<Window>(widget), &attributes));
+    EXPECT_EQ(attributes.width, c.width) << c.scale;
+    EXPECT_EQ(attributes.height, c.height) << c.scale;
+    descriptor->cleanup(ui);
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+  }
+  dlclose(library);
+  XCloseDisplay(display);
+}
+
+}  // namespace
