@@ -12,6 +12,7 @@
 #include "tools/commands.h"
 #include "tools/renderer.h"
 #include "tools/tool_error.h"
+#include "varnel_version.h"
 #ifdef VARNEL_HAVE_GUI_COMMAND
 #include "tools/gui_command.h"
 #endif
@@ -28,7 +29,8 @@ commands:
   demo [DIR]           test signal through all twelve programs, with plots
   gui                  open the plug-in's editor window
 
-'varnel COMMAND --help' describes each command.
+'varnel COMMAND --help' describes each command; 'varnel --version' prints
+the version of the tool and of the plug-ins it came with.
 )";
 
 std::string executablePath() {
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("varnel %s\n", varnel::kVersionString);
     return 0;
   }
   if (command == "gui") {
