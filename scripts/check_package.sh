@@ -52,7 +52,7 @@ step "install"
 if ! dpkg -i "$deb"; then
   DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq || fail "apt-get -f install"
 fi
-dpkg -s varnel 2>/dev/null | grep -q '^Status: install ok installed' || fail "varnel is not installed"
+[ "$(dpkg-query -W -f='${Status}' varnel 2>/dev/null)" = "install ok installed" ] || fail "varnel is not installed"
 
 step "checks from the installed files"
 home=$(mktemp -d)  # an empty home: nothing found in ~/.vst by mistake
@@ -71,20 +71,24 @@ if [ -d /usr/lib/lv2/varnel.lv2 ]; then
   uris=$(run lv2ls | grep -i varnel)
   [ -n "$uris" ] || fail "lv2ls does not list Varnel"
   for uri in $uris; do
-    run lv2info "$uri" | grep -qF "file:///usr/lib/lv2/varnel.lv2/" || fail "lv2info does not find $uri in /usr/lib/lv2"
+    grep -qF "file:///usr/lib/lv2/varnel.lv2/" <<<"$(run lv2info "$uri")" || fail "lv2info does not find $uri in /usr/lib/lv2"
   done
+  # LV2 versions: the minor doubled (odd minors mean development builds), the patch.
+  lv2_versions=$(grep -ohE 'lv2:(minor|micro)Version [0-9]+' /usr/lib/lv2/varnel.lv2/*.ttl | sort -u)
+  [ "$lv2_versions" = "$(printf 'lv2:microVersion %d\nlv2:minorVersion %d' "$patch" $((2 * minor)))" ] ||
+    fail "LV2 versions are not those of $version: $(echo $lv2_versions)"
 fi
 if [ -e /usr/lib/clap/varnel.clap ]; then
-  nm -D --defined-only /usr/lib/clap/varnel.clap | grep -qw clap_entry || fail "varnel.clap has no clap_entry"
-  grep -qaF "$version" /usr/lib/clap/varnel.clap || fail "varnel.clap does not carry version $version"
+  grep -qw clap_entry <<<"$(nm -D --defined-only /usr/lib/clap/varnel.clap)" || fail "varnel.clap has no clap_entry"
+  grep -qxF "$version" <<<"$(strings -a /usr/lib/clap/varnel.clap)" || fail "varnel.clap does not carry version $version"
 fi
 [ "$(run man -w varnel)" = /usr/share/man/man1/varnel.1.gz ] || fail "man does not find varnel(1)"
 manual=$(run env MANWIDTH=80 man varnel 2>&1) || fail "man varnel: $manual"
 for section in NAME SYNOPSIS COMMANDS "varnel render" "varnel preset" FILES; do
   grep -qF "$section" <<<"$manual" || fail "man varnel has no '$section'"
 done
-run bash -c '. /usr/share/bash-completion/bash_completion && __load_completion varnel && complete -p varnel' |
-  grep -q _varnel || fail "bash completion for varnel does not load"
+completion=$(run bash -c '. /usr/share/bash-completion/bash_completion && __load_completion varnel && complete -p varnel')
+grep -q _varnel <<<"$completion" || fail "bash completion for varnel does not load"
 rm -rf "$home"
 
 step "remove"
@@ -113,8 +117,8 @@ tar_files=$(cd "$top" && find . -type f ! -path ./INSTALL | sort)
 [ "$deb_files" = "$tar_files" ] || fail "the tarball and the package differ: $(diff <(echo "$deb_files") <(echo "$tar_files") | grep '^[<>]')"
 # Unpacked anywhere, the tool finds the plug-in beside it.
 home=$(mktemp -d)
-env -i HOME="$home" PATH=/usr/bin:/bin "$top/bin/varnel" info 2>&1 | head -1 |
-  grep -qF "($top/lib/vst/varnel.so)" || fail "the unpacked tool does not find lib/vst/varnel.so"
+info=$(env -i HOME="$home" PATH=/usr/bin:/bin "$top/bin/varnel" info 2>&1)
+head -n 1 <<<"$info" | grep -qF "($top/lib/vst/varnel.so)" || fail "the unpacked tool does not find lib/vst/varnel.so"
 rm -rf "$home"
 
 [ $failures -eq 0 ] && echo "package checks passed"
