@@ -55,8 +55,8 @@ inline const char* channelsName(Channels c) {
 using varnel::host::EffectPtr;
 
 inline EffectPtr makeEffect(Channels channels) {
-  return varnel::host::makeInProcessEffect(44100.0f, channels == Channels::kStereo,
-                                           channels != Channels::kMono);
+  return varnel::host::makeEffect({.inputs = channels == Channels::kStereo ? 2 : 1,
+                                   .outputs = channels == Channels::kMono ? 1 : 2});
 }
 
 // Plays a noise signal block after block, with the bandwidth target

@@ -58,9 +58,19 @@ struct EffectCloser {
 };
 using EffectPtr = std::unique_ptr<Lattice2, EffectCloser>;
 
-inline EffectPtr makeInProcessEffect(float rate = 44100.0f, bool input1Connected = true,
-                                     bool output1Connected = true) {
-  auto host = std::make_unique<InProcessHost>(InProcessHost{rate, input1Connected, output1Connected});
+// What the effect's host reports: its rate and how many input and output
+// channels are connected (1 or 2 each).
+struct EffectSetup {
+  float sampleRate = 44100.0f;
+  int inputs = 2;
+  int outputs = 2;
+};
+
+// The one way tests, fuzzers and benchmarks make an effect in-process, e.g.
+// makeEffect({.sampleRate = 48000, .inputs = 1}).
+inline EffectPtr makeEffect(const EffectSetup& setup = {}) {
+  auto host = std::make_unique<InProcessHost>(
+      InProcessHost{setup.sampleRate, setup.inputs == 2, setup.outputs == 2});
   InProcessHost::beingCreated = host.get();
   auto* effect = new Lattice2(&InProcessHost::callback);
   InProcessHost::beingCreated = nullptr;

@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <memory>
+
+#include "host/vst_event_list.h"
 
 namespace varnel::host {
 
@@ -205,25 +208,9 @@ VstIntPtr PluginInstance::setChunk(const std::vector<uint8_t>& data, bool progra
 }
 
 VstIntPtr PluginInstance::sendMidi(const std::vector<MidiMessage>& messages) {
-  std::vector<VstMidiEvent> events(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i) {
-    VstMidiEvent& e = events[i];
-    e = {};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = messages[i].deltaFrames;
-    e.midiData[0] = static_cast<char>(messages[i].status);
-    e.midiData[1] = static_cast<char>(messages[i].data1);
-    e.midiData[2] = static_cast<char>(messages[i].data2);
-  }
-  // VstEvents declares two pointers; the list continues past them.
-  std::vector<uint8_t> storage(offsetof(VstEvents, events) +
-                               sizeof(VstEvent*) * std::max<size_t>(2, messages.size()));
-  auto* list = reinterpret_cast<VstEvents*>(storage.data());
-  list->numEvents = static_cast<VstInt32>(messages.size());
-  VstEvent** slots = list->events;  // indexed past the two declared entries
-  for (size_t i = 0; i < messages.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
-  return dispatch(effProcessEvents, 0, 0, list);
+  auto list = std::make_unique<VstEventList<kMaxMidiMessages>>();
+  for (const MidiMessage& m : messages) list->add(m.status, m.data1, m.data2, m.deltaFrames);
+  return dispatch(effProcessEvents, 0, 0, list->events());
 }
 
 void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 frames) {

@@ -106,7 +106,8 @@ class PluginInstance {
   std::vector<uint8_t> getChunk(bool program);
   VstIntPtr setChunk(const std::vector<uint8_t>& data, bool program);
 
-  // Events and audio.
+  // Events and audio. At most kMaxMidiMessages messages per call.
+  static constexpr int kMaxMidiMessages = 256;
   VstIntPtr sendMidi(const std::vector<MidiMessage>& messages);
   void processReplacing(float** inputs, float** outputs, VstInt32 frames);
 

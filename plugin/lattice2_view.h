@@ -1,7 +1,8 @@
 // What the effect tells whoever shows its state: the VST editor, or another
-// format's adapter set with Lattice2::setView. Both calls may arrive on the audio thread (a MIDI controller moving a parameter
-// or completing a learn), so implementations only hand the request over and
-// never draw, allocate or lock.
+// format's adapter set with Lattice2::setView. Both calls may arrive on the
+// audio thread (a MIDI controller moving a parameter or completing a learn),
+// so implementations only hand the request over and never draw, allocate or
+// lock.
 #pragma once
 
 #include "vst/aeffect.h"

@@ -182,19 +182,4 @@ int runGui(const CommandContext& ctx, Arguments arguments) {
   return showEditor(options, ctx.executablePath);
 }
 
-int guiCommand(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandContext ctx{std::cout, argc > 0 ? argv[0] : ""};
-  // Reported as main() reports every other command's errors.
-  try {
-    return runGui(ctx, args);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "varnel gui: %s (see 'varnel gui --help')\n", error.what());
-    return 2;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "varnel gui: %s\n", error.what());
-    return 1;
-  }
-}
-
 }  // namespace varnel::tool

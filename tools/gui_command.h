@@ -14,9 +14,4 @@ namespace varnel::tool {
 // input throws ToolError or UsageError.
 int runGui(const CommandContext& ctx, Arguments args);
 
-// Entry from main: argv[0] is the tool's own path (to find the plug-in
-// beside it); the command's arguments follow. Returns the exit code: 0, 1
-// for a failure, 2 for a malformed command line.
-int guiCommand(int argc, char** argv);
-
 }  // namespace varnel::tool

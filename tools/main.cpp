@@ -12,10 +12,8 @@
 #include "tools/commands.h"
 #include "tools/renderer.h"
 #include "tools/tool_error.h"
-#include "varnel_version.h"
-#ifdef VARNEL_HAVE_GUI_COMMAND
 #include "tools/gui_command.h"
-#endif
+#include "varnel_version.h"
 
 namespace {
 
@@ -66,18 +64,6 @@ int main(int argc, char** argv) {
     std::printf("varnel %s\n", varnel::kVersionString);
     return 0;
   }
-  if (command == "gui") {
-#ifdef VARNEL_HAVE_GUI_COMMAND
-    // guiCommand takes the tool's own path first, then its arguments.
-    std::string self = executablePath();
-    std::vector<char*> guiArgs{self.data()};
-    guiArgs.insert(guiArgs.end(), argv + 2, argv + argc);
-    return guiCommand(static_cast<int>(guiArgs.size()), guiArgs.data());
-#else
-    std::fputs("varnel gui: this build has no editor window\n", stderr);
-    return 1;
-#endif
-  }
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
@@ -90,6 +76,7 @@ int main(int argc, char** argv) {
     else if (command == "plot") code = runPlot(ctx, args);
     else if (command == "preset") code = runPreset(ctx, args);
     else if (command == "demo") code = runDemo(ctx, args);
+    else if (command == "gui") code = runGui(ctx, args);
     else std::fprintf(stderr, "varnel: unknown command '%s' (see 'varnel --help')\n", command.c_str());
     return code != 0 && stopRequested() ? 130 : code;
   } catch (const UsageError& e) {

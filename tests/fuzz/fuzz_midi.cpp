@@ -11,6 +11,7 @@
 //   4 damaged list: null, or a negative count
 //   5 setParameter(byte - 2, byte / 127)
 #include "fuzz_support.h"
+#include "host/vst_event_list.h"
 
 using namespace varnel::fuzz;
 
@@ -25,24 +26,20 @@ VstInt32 sendEvents(Lattice2& effect, VstEvents* list) {
 
 void sendList(Lattice2& effect, ByteReader& input) {
   const int count = input.u8() % (kMaxEvents + 1);
-  VstMidiEvent events[kMaxEvents] = {};
-  // VstEvents declares two pointers; the host's list continues past them.
-  struct {
-    VstInt32 numEvents;
-    VstIntPtr reserved;
-    VstEvent* events[kMaxEvents];
-  } list{};
-  static_assert(offsetof(decltype(list), events) == offsetof(VstEvents, events));
-  list.numEvents = count;
+  varnel::host::VstEventList<kMaxEvents> list;
   for (int i = 0; i < count; ++i) {
     const uint8_t kind = input.u8();
-    VstMidiEvent& event = events[i];
-    event.type = kind == 254 ? VstInt32{kVstSysExType} : kind == 253 ? VstInt32{input.u8()} : VstInt32{kVstMidiType};
-    event.byteSize = sizeof(VstMidiEvent);
-    for (int b = 0; b < 3; ++b) event.midiData[b] = static_cast<char>(input.u8());
-    list.events[i] = kind == 255 ? nullptr : reinterpret_cast<VstEvent*>(&event);
+    const VstInt32 type = kind == 254   ? VstInt32{kVstSysExType}
+                          : kind == 253 ? VstInt32{input.u8()}
+                                        : VstInt32{kVstMidiType};
+    int data[3];
+    for (int& b : data) b = input.u8();
+    if (kind == 255)
+      list.addNull();
+    else
+      list.add(data[0], data[1], data[2], 0, type);
   }
-  check(sendEvents(effect, reinterpret_cast<VstEvents*>(&list)) == 1, "processEvents did not answer 1");
+  check(sendEvents(effect, list.events()) == 1, "processEvents did not answer 1");
 }
 
 // A controller byte is a MIDI controller 0..127 or "none".
@@ -65,16 +62,10 @@ void checkBindings(Lattice2& effect) {
 // The last controller seen while learning is process-wide: start every
 // input from "none" so that a run does not depend on the inputs before it.
 void forgetLastController(Lattice2& effect) {
-  VstMidiEvent event{};
-  event.type = kVstMidiType;
-  event.byteSize = sizeof(VstMidiEvent);
-  event.midiData[0] = static_cast<char>(0xB0);
-  event.midiData[1] = 99;
-  VstEvents list{};
-  list.numEvents = 2;
-  list.events[0] = list.events[1] = reinterpret_cast<VstEvent*>(&event);
+  varnel::host::VstEventList<2> list;
+  list.controlChange(99, 0).controlChange(99, 0);
   effect.toggleMidiLearn(0);
-  sendEvents(effect, &list);  // completes the learn at the first or second event
+  sendEvents(effect, list.events());  // completes the learn at the first or second event
   effect.toggleMidiLearn(0);  // learn again, and cancel: the binding goes
   effect.toggleMidiLearn(0);
   check(!effect.isLearning() && effect.controllerOf(0) == Lattice2::kNoController,

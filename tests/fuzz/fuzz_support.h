@@ -66,10 +66,6 @@ class ByteReader {
 
 using varnel::host::EffectPtr;
 
-inline EffectPtr makeEffect(bool input1Connected = true, bool output1Connected = true) {
-  return varnel::host::makeInProcessEffect(44100.0f, input1Connected, output1Connected);
-}
-
 // Building an effect (with its editor object) costs milliseconds, far more
 // than running one input, so the targets keep one effect per pin setting and
 // bring it back to its starting state for each input: idle, factory
@@ -82,7 +78,8 @@ class EffectPool {
     if (slot)
       restore(*slot);
     else
-      slot = makeEffect(input1Connected, output1Connected);
+      slot = varnel::host::makeEffect(
+          {.inputs = input1Connected ? 2 : 1, .outputs = output1Connected ? 2 : 1});
     // A resume during the input asks the host for the pins again.
     varnel::host::setHostPins(*slot, input1Connected, output1Connected);
     return *slot;
@@ -118,7 +115,7 @@ inline std::vector<uint8_t> bankChunk(Lattice2& effect) {
 }
 
 inline void EffectPool::restore(Lattice2& effect) {
-  static const std::vector<uint8_t> factoryBank = bankChunk(*makeEffect());
+  static const std::vector<uint8_t> factoryBank = bankChunk(*varnel::host::makeEffect());
   AEffect* e = effect.getAeffect();
   if (effect.isLearning()) effect.toggleMidiLearn(effect.learnedParameter());
   std::vector<uint8_t> bank = factoryBank;

@@ -10,9 +10,7 @@ namespace varnel::test {
 
 using host::EffectPtr;
 
-inline EffectPtr makeEffect(float rate = 44100.0f, bool input1 = true, bool output1 = true) {
-  return host::makeInProcessEffect(rate, input1, output1);
-}
+using host::makeEffect;
 
 inline void runStereo(Lattice2& effect, float* left, float* right, float* outLeft,
                       float* outRight, int frames) {

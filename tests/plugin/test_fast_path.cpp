@@ -49,8 +49,8 @@ std::string nameOf(FilterBankSse::Kernel k) {
 class Twin {
  public:
   Twin(Pins pins, FilterBankSse::Kernel kernel)
-      : fast(makeEffect(44100.0f, pins.input1, pins.output1)),
-        plain(makeEffect(44100.0f, pins.input1, pins.output1)),
+      : fast(makeEffect({.inputs = pins.input1 ? 2 : 1, .outputs = pins.output1 ? 2 : 1})),
+        plain(makeEffect({.inputs = pins.input1 ? 2 : 1, .outputs = pins.output1 ? 2 : 1})),
         pins(pins) {
     fast->setFastKernel(kernel);
     plain->setFastPath(false);

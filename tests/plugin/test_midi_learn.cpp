@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "effect_fixture.h"
+#include "host/vst_event_list.h"
 
 using varnel::test::makeEffect;
 
@@ -15,21 +16,9 @@ struct Message {
 };
 
 void send(Lattice2& effect, const std::vector<Message>& messages) {
-  std::vector<VstMidiEvent> midi(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i) {
-    midi[i] = {};
-    midi[i].type = messages[i].type;
-    midi[i].byteSize = sizeof(VstMidiEvent);
-    midi[i].midiData[0] = static_cast<char>(messages[i].status);
-    midi[i].midiData[1] = static_cast<char>(messages[i].controller);
-    midi[i].midiData[2] = static_cast<char>(messages[i].value);
-  }
-  std::vector<unsigned char> storage(16 + 8 * std::max<size_t>(2, messages.size()));
-  auto* list = reinterpret_cast<VstEvents*>(storage.data());
-  list->numEvents = static_cast<VstInt32>(messages.size());
-  VstEvent** slots = list->events;  // the list continues past two entries
-  for (size_t i = 0; i < messages.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-  EXPECT_EQ(effect.processEvents(list), 1);
+  varnel::host::VstEventList<16> list;
+  for (const Message& m : messages) list.add(m.status, m.controller, m.value, 0, m.type);
+  EXPECT_EQ(effect.processEvents(list.events()), 1);
 }
 
 class MidiLearn : public ::testing::Test {

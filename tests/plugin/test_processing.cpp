@@ -132,7 +132,7 @@ TEST(Processing, SampleRateChangeRetunesFiltersAndSmoothers) {
 
 // A rate of zero, below zero or not finite keeps the previous rate.
 TEST(Processing, UnusableSampleRatesAreIgnored) {
-  auto effect = makeEffect(48000.0f);
+  auto effect = makeEffect({.sampleRate = 48000.0f});
   for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
                      std::numeric_limits<float>::infinity()}) {
     effect->setSampleRate(rate);
@@ -148,7 +148,7 @@ TEST(Processing, UnusableSampleRatesAreIgnored) {
 // stays finite (those bands fall silent).
 TEST(Processing, LowHostRatesStayFinite) {
   for (float rate : {16000.0f, 11025.0f, 8000.0f}) {
-    auto effect = makeEffect(rate);
+    auto effect = makeEffect({.sampleRate = rate});
     std::vector<float> in(rate * 2), out(in.size());
     for (size_t i = 0; i < in.size(); ++i) in[i] = std::sin(0.9f * i) * 0.5f;
     runStereo(*effect, in.data(), in.data(), out.data(), out.data(), static_cast<int>(in.size()));

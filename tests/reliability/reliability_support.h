@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/in_process_host.h"
+#include "host/vst_event_list.h"
 
 #if VARNEL_HAVE_X11
 #include <X11/Xlib.h>
@@ -18,9 +19,7 @@ namespace varnel::reliability {
 
 using host::EffectPtr;
 
-inline EffectPtr makeEffect(int inputs = 2, int outputs = 2, float rate = 44100.0f) {
-  return host::makeInProcessEffect(rate, inputs == 2, outputs == 2);
-}
+using varnel::host::makeEffect;
 
 inline VstIntPtr dispatch(Lattice2& effect, VstInt32 opcode, VstInt32 index = 0,
                           VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) {
@@ -29,38 +28,7 @@ inline VstIntPtr dispatch(Lattice2& effect, VstInt32 opcode, VstInt32 index = 0,
 }
 
 // A host's event list with room for a few MIDI messages, filled in place.
-class MidiList {
- public:
-  static constexpr int kCapacity = 8;
-
-  MidiList& controlChange(int controller, int value, int channel = 0) {
-    return add(0xB0 | channel, controller, value);
-  }
-  MidiList& add(int status, int data1, int data2) {
-    if (count_ == kCapacity) std::abort();
-    VstMidiEvent& e = midi_[count_];
-    e = {};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.midiData[0] = static_cast<char>(status);
-    e.midiData[1] = static_cast<char>(data1);
-    e.midiData[2] = static_cast<char>(data2);
-    list_.events[count_] = reinterpret_cast<VstEvent*>(&e);
-    list_.numEvents = ++count_;
-    return *this;
-  }
-  VstEvents* events() { return reinterpret_cast<VstEvents*>(&list_); }
-
- private:
-  // The layout of VstEvents, with the pointer array at its full length.
-  struct {
-    VstInt32 numEvents = 0;
-    VstIntPtr reserved = 0;
-    VstEvent* events[kCapacity] = {};
-  } list_;
-  VstMidiEvent midi_[kCapacity] = {};
-  int count_ = 0;
-};
+using MidiList = varnel::host::VstEventList<8>;
 
 // Stereo buffers for blocks of up to kMaxFrames, with a bounded test signal.
 struct AudioBuffers {

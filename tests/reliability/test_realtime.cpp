@@ -110,7 +110,7 @@ TEST(RealtimeGuard, AudioCallsNeitherAllocateNorLockNorCallTheSystem) {
   } paths[] = {{"stereo", 2, 2}, {"mono to both", 1, 2}, {"mono", 1, 1}};
 
   for (const auto& path : paths) {
-    EffectPtr effect = makeEffect(path.inputs, path.outputs, 48000.0f);
+    EffectPtr effect = makeEffect({.sampleRate = 48000.0f, .inputs = path.inputs, .outputs = path.outputs});
     ASSERT_EQ(effect->inputCount(), path.inputs) << path.path;
     ASSERT_EQ(effect->outputCount(), path.outputs) << path.path;
     // A program chunk that binds controller 22 to parameter kPreBound.

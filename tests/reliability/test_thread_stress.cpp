@@ -207,7 +207,7 @@ TEST(ThreadStress, InstancesAtDifferentRatesRunSideBySide) {
   constexpr int kFrames = 4096;
   constexpr float kRates[2] = {44100.0f, 96000.0f};
   auto render = [](float rate) {
-    EffectPtr effect = makeEffect(2, 2, rate);
+    EffectPtr effect = makeEffect({.sampleRate = rate});
     dispatch(*effect, effSetProgram, 0, 3);
     AudioBuffers audio;
     std::vector<float> out;
