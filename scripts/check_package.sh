@@ -82,8 +82,15 @@ if [ -e /usr/lib/clap/varnel.clap ]; then
   grep -qw clap_entry <<<"$(nm -D --defined-only /usr/lib/clap/varnel.clap)" || fail "varnel.clap has no clap_entry"
   grep -qxF "$version" <<<"$(strings -a /usr/lib/clap/varnel.clap)" || fail "varnel.clap does not carry version $version"
 fi
-[ "$(run man -w varnel)" = /usr/share/man/man1/varnel.1.gz ] || fail "man does not find varnel(1)"
-manual=$(run env MANWIDTH=80 man varnel 2>&1) || fail "man varnel: $manual"
+# Minimal images tell dpkg to skip manual pages (path-exclude); there the
+# packaged page is read instead of the installed one.
+if grep -qsE '^path-exclude[ =]+/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "dpkg here skips manual pages: reading the packaged varnel(1)"
+  manual=$(run env MANWIDTH=80 man -l "$scratch/deb/usr/share/man/man1/varnel.1.gz" 2>&1) || fail "man: $manual"
+else
+  [ "$(run man -w varnel)" = /usr/share/man/man1/varnel.1.gz ] || fail "man does not find varnel(1)"
+  manual=$(run env MANWIDTH=80 man varnel 2>&1) || fail "man varnel: $manual"
+fi
 for section in NAME SYNOPSIS COMMANDS "varnel render" "varnel preset" FILES; do
   grep -qF "$section" <<<"$manual" || fail "man varnel has no '$section'"
 done
