@@ -31,9 +31,9 @@ start=$SECONDS
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite ($asan_dir)"
 configure "$asan_dir" address,undefined
 cmake --build "$asan_dir" -j"$jobs"
-# Ardour's scanner is not instrumented, so it cannot load an instrumented
+# Ardour's and Qtractor's scanners are not instrumented, so they cannot load an instrumented
 # plug-in; the ordinary suite runs that check.
-if ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^plugin_ardour_scanner$' \
+if ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^(plugin_ardour_scanner|clap_qtractor_scanner)$' \
      > "$asan_dir/sanitizer-tests.log" 2>&1; then asan="passed"; else asan="FAILED"; status=1; fi
 grep -E "tests passed|tests failed" "$asan_dir/sanitizer-tests.log" || true
 [ "$asan" = passed ] || tail -n 80 "$asan_dir/sanitizer-tests.log"
@@ -42,7 +42,7 @@ asan_time=$((SECONDS - start))
 start=$SECONDS
 echo "== ThreadSanitizer: threaded tests ($tsan_dir)"
 configure "$tsan_dir" thread
-cmake --build "$tsan_dir" -j"$jobs" --target varnel test_thread_stress test_lifetime
+cmake --build "$tsan_dir" -j"$jobs" --target varnel test_thread_stress test_lifetime test_clap_threads
 if ctest --test-dir "$tsan_dir" --output-on-failure -L threads \
      > "$tsan_dir/sanitizer-tests.log" 2>&1; then tsan="passed"; else tsan="FAILED"; status=1; fi
 grep -E "tests passed|tests failed" "$tsan_dir/sanitizer-tests.log" || true

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils fonts-dejavu-core valgrind
   ardour lsp-plugins-vst zam-plugins
   lv2-dev lilv-utils lv2file jalv sordi jackd2 qtractor dpf-source
+  python3
   lintian man-db bash-completion file
 )
 

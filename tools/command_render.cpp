@@ -5,6 +5,7 @@
 #include <ostream>
 #include <set>
 
+#include "tools/clap_processor.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -40,7 +41,9 @@ options:
                            ringing, 0..60 (default 1)
   --channels A[,B]         take these channels (1-based) of a wider file
   --jobs N                 parallel renders (default: number of cores)
-  --plugin PATH            the plug-in to use (default: found next to varnel)
+  --plugin PATH            the plug-in to use (default: found next to varnel);
+                           a .clap file renders through the CLAP build
+                           (--preset needs the VST build)
 
 Settings apply in this order: bank preset, program, program preset, --set.
 The plug-in first runs 1 s on silence so its parameter glides have settled.
@@ -118,8 +121,18 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
     for (const auto& other : files) refuseToOverwrite(other.first, output);
     plans.push_back(planRender(input, output, options));
   }
-  auto library = openPlugin(args.value("--plugin"), ctx.executablePath);
-  const PluginSettings settings = resolveSettings(*createInstance(library, 44100.0f, 2, 512), request);
+  // A .clap file renders through the CLAP build; anything else is the VST.
+  const bool clap = isClapPath(args.value("--plugin"));
+  std::shared_ptr<host::PluginLibrary> library;
+  std::shared_ptr<host::ClapLibrary> clapLibrary;
+  PluginSettings settings;
+  if (clap) {
+    clapLibrary = openClapPlugin(args.value("--plugin"));
+    settings = resolveClapSettings(clapLibrary, request);
+  } else {
+    library = openPlugin(args.value("--plugin"), ctx.executablePath);
+    settings = resolveSettings(*createInstance(library, 44100.0f, 2, 512), request);
+  }
   if (args.has("--output-dir")) {
     std::error_code error;
     std::filesystem::create_directories(args.value("--output-dir"), error);
@@ -134,8 +147,13 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
   }
   ProgressBar progress("rendering", totalFrames);
   std::vector<RenderResult> results;
+  const ProcessorFactory makeClapProcessor = [&](float rate, int channels,
+                                                 const PluginSettings& s) {
+    return std::make_unique<ClapProcessor>(clapLibrary, rate, channels, options.blockSize, s);
+  };
   const std::vector<std::string> errors =
-      renderBatch(library, jobs, options.blockSize, threads, results, &progress);
+      clap ? renderBatch(makeClapProcessor, jobs, options.blockSize, threads, results, &progress)
+           : renderBatch(library, jobs, options.blockSize, threads, results, &progress);
   progress.finish();
 
   int failures = 0;

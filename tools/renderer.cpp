@@ -188,6 +188,17 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
                                      const std::vector<RenderJob>& jobs, int blockSize,
                                      int threads, std::vector<RenderResult>& results,
                                      ProgressBar* progress) {
+  const ProcessorFactory makeProcessor = [&](float rate, int channels,
+                                             const PluginSettings& settings) {
+    return std::make_unique<PluginProcessor>(library, rate, channels, blockSize, settings);
+  };
+  return renderBatch(makeProcessor, jobs, blockSize, threads, results, progress);
+}
+
+std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,
+                                     const std::vector<RenderJob>& jobs, int blockSize,
+                                     int threads, std::vector<RenderResult>& results,
+                                     ProgressBar* progress) {
   std::vector<std::string> errors(jobs.size());
   results.assign(jobs.size(), RenderResult{});
   // Each instance keeps its own rate, so files of any rates run side by side.
@@ -199,10 +210,10 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
     for (size_t n = next++; n < jobs.size(); n = next++) {
       const RenderJob& job = jobs[n];
       try {
-        PluginProcessor processor(library, static_cast<float>(job.plan.sampleRate),
-                                  static_cast<int>(job.plan.channels.size()), blockSize,
-                                  *job.settings);
-        results[n] = renderFile(job.plan, blockSize, processor,
+        const auto processor = makeProcessor(static_cast<float>(job.plan.sampleRate),
+                                             static_cast<int>(job.plan.channels.size()),
+                                             *job.settings);
+        results[n] = renderFile(job.plan, blockSize, *processor,
                                 progress ? &progress->counter() : nullptr);
       } catch (const std::exception& e) {
         errors[n] = e.what();

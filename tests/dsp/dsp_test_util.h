@@ -19,6 +19,13 @@ inline float opaque(float v) {
   return t;
 }
 
+// A short input for the exact-output tests: three silent samples (where a
+// section's anti-denormal offset alone drives the output), then values with
+// many mantissa bits in the products, so that evaluating a difference
+// equation in any other order changes at least one output bit.
+inline constexpr float k_fixed_input[12] = {0.0f,  0.0f,  0.0f, 1.0f,  -0.5f, 0.25f,
+                                            0.75f, -1.0f, 0.3f, -0.7f, 0.9f,  0.1f};
+
 // Gain in dB of `filter` for a sine of `hz` at rate `fs`: the sine runs for
 // `settle_s` seconds, then RMS of output and input is taken over one whole
 // second (an integer number of periods for every integer frequency).

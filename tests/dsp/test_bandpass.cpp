@@ -36,27 +36,36 @@ TEST(Bandpass, ConstructedState) {
   EXPECT_EQ(f.y1, 0.0f);
   EXPECT_EQ(f.y2, 0.0f);
   EXPECT_EQ(f.b2, -f.b0);
-  EXPECT_EQ(f.a0, f.alpha + 1.0f);
   EXPECT_GT(f.b0, 0.0f);
 }
 
-TEST(Bandpass, CoefficientsFollowTheWrittenOrder) {
-  qvsp_filter_moog_bandpass f;
-  f.set_frequency(1400.0f);
-  f.set_q(0.6f);
-  const float w = dsp_test::opaque(static_cast<float>(1400.0 * dsp_test::k_two_pi / 44100.0));
-  const float c = std::cos(w), s = std::sin(w);
-  const float alpha = s / ((0.6f + 0.01f) / 0.01f);
-  const float a0 = alpha + 1.0f;
-  EXPECT_EQ(f.omega, w);
-  EXPECT_EQ(f.cos_w, c);
-  EXPECT_EQ(f.sin_w, s);
-  EXPECT_EQ(f.alpha, alpha);
-  EXPECT_EQ(f.a0, a0);
-  EXPECT_EQ(f.b0, alpha / a0);
-  EXPECT_EQ(f.b2, -(alpha / a0));
-  EXPECT_EQ(f.a1, (c * -2.0f) / a0);
-  EXPECT_EQ(f.a2, (1.0f - alpha) / a0);
+struct bandpass_coefficients {
+  float hz, q, rate;
+  float b0, a1, a2;
+};
+
+// Printed once from the verified implementation (glibc's cosf and sinf);
+// each lies within 1.4e-7 of a double-precision evaluation. b2 is -b0.
+TEST(Bandpass, CoefficientsAreExact) {
+  const bandpass_coefficients cases[] = {
+      // Hz, q, rate: b0, a1, a2
+      {1000.0f, 0.2f, 44100.0f, 0x1.b8277cp-8f, -0x1.f76884p+0f, 0x1.f91f62p-1f},  // as constructed
+      {1400.0f, 0.6f, 44100.0f, 0x1.a861dep-9f, -0x1.f43934p+0f, 0x1.fcaf3cp-1f},
+      {125.0f, 0.05f, 44100.0f, 0x1.83e1dap-9f, -0x1.fe6764p+0f, 0x1.fcf83ep-1f},
+      {5600.0f, 0.95f, 44100.0f, 0x1.e514cep-8f, -0x1.62d9e6p+0f, 0x1.f86baep-1f},
+      {2800.0f, 0.6f, 48000.0f, 0x1.7ec486p-8f, -0x1.db339p+0f, 0x1.fa04eep-1f},
+      {500.0f, 0.0f, 96000.0f, 0x1.038afp-5f, -0x1.ef835ap+0f, 0x1.df8eap-1f},
+  };
+  for (const auto& c : cases) {
+    qvsp_filter_moog_bandpass f;
+    f.set_frequency(c.hz);
+    f.set_sample_rate(c.rate);
+    f.set_q(c.q);
+    EXPECT_EQ(f.b0, c.b0) << c.hz << " Hz q " << c.q << " at " << c.rate;
+    EXPECT_EQ(f.a1, c.a1) << c.hz << " Hz q " << c.q << " at " << c.rate;
+    EXPECT_EQ(f.a2, c.a2) << c.hz << " Hz q " << c.q << " at " << c.rate;
+    EXPECT_EQ(bits(f.b2), bits(-c.b0)) << c.hz << " Hz q " << c.q << " at " << c.rate;
+  }
 }
 
 TEST(Bandpass, QuickSetQPathEqualsFullRecomputation) {
@@ -131,13 +140,23 @@ TEST(Bandpass, ZeroInputAfterResetGivesExactZero) {
 TEST(Bandpass, Y2FlushOfZeroOrSubnormalPreviousOutput) {
   const float sub = std::numeric_limits<float>::denorm_min();
   const float half_min = std::numeric_limits<float>::min() / 2.0f;
-  const float flushed[] = {sub, -sub, half_min, -half_min, 0.0f, -0.0f};
-  for (float y1 : flushed) {
+  // y1 still enters this sample unflushed: the output is -a1 * y1 (a1 is
+  // about -1.97 in the constructed filter), itself zero or subnormal.
+  const struct {
+    float y1, y;
+  } flushed[] = {{sub, 0x1p-148f},
+                 {-sub, -0x1p-148f},
+                 {half_min, 0x1.f76884p-127f},
+                 {-half_min, -0x1.f76884p-127f},
+                 {0.0f, 0.0f},
+                 {-0.0f, 0.0f}};
+  for (const auto& c : flushed) {
     qvsp_filter_moog_bandpass f;
-    f.y1 = y1;
+    f.y1 = c.y1;
     const float y = f.process_sample(0.0f);
-    EXPECT_EQ(bits(f.y2), 0u) << "y1 " << y1;  // +0 exactly
-    EXPECT_EQ(bits(y), bits(((f.b0 * 0.0f + f.b2 * 0.0f) - f.a2 * 0.0f) - f.a1 * y1));  // y1 enters unflushed
+    EXPECT_EQ(bits(f.y2), 0u) << "y1 " << c.y1;  // +0 exactly
+    EXPECT_EQ(bits(y), bits(c.y)) << "y1 " << c.y1;
+    EXPECT_EQ(bits(f.y1), bits(c.y)) << "y1 " << c.y1;  // the new y1 is not flushed either
   }
   const float kept[] = {std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(), 1e-30f, -0.5f};
   for (float y1 : kept) {
@@ -155,11 +174,25 @@ TEST(Bandpass, ProcessSampleShiftsHistory) {
   f.y1 = 0.125f;
   f.y2 = 0.75f;
   const float y = f.process_sample(1.0f);
-  EXPECT_EQ(y, ((f.b0 * 1.0f + f.b2 * -0.5f) - f.a2 * 0.75f) - f.a1 * 0.125f);
+  EXPECT_EQ(y, -0x1.efa9e6p-2f);  // constructed filter (1000 Hz, q 0.2, 44100 Hz)
   EXPECT_EQ(f.x1, 1.0f);
   EXPECT_EQ(f.x2, 0.25f);
   EXPECT_EQ(f.y2, 0.125f);
   EXPECT_EQ(f.y1, y);
+}
+
+// The 1000 Hz band at the default bandwidth (q 0.6, 44100 Hz) fed
+// dsp_test::k_fixed_input. Any other order of the four products and three
+// sums changes at least one output bit.
+TEST(Bandpass, FixedInputGivesExactOutput) {
+  const float expected[12] = {0x0p+0f,        0x0p+0f,        0x0p+0f,        0x1.3065cap-9f,
+                              0x1.c1073cp-9f, 0x1.639c44p-9f, 0x1.3df784p-8f, 0x1.04ccep-8f,
+                              0x1.044618p-9f, 0x1.58df2p-11f, 0x1.7776ap-11f, 0x1.57193cp-9f};
+  qvsp_filter_moog_bandpass f;
+  f.set_q(0.6f);
+  for (int n = 0; n < 12; ++n)
+    EXPECT_EQ(bits(f.process_sample(dsp_test::k_fixed_input[n])), bits(expected[n]))
+        << "sample " << n;
 }
 
 TEST(Bandpass, SameQOrFrequencyLeavesStateUntouched) {
@@ -198,11 +231,18 @@ TEST(Bandpass, NaNQRecomputesToNaN) {
 }
 
 TEST(Bandpass, SetQFromControlSquareLaw) {
-  const float controls[] = {0.0f, 0.5f, 1.0f};
-  for (float c : controls) {
+  // 0..1 onto 0.05..0.95 along a square law; the single-precision results.
+  // At 0.3 the product's order shows: 0.9 * (0.3 * 0.3) would be one ulp lower.
+  const struct {
+    float control, q;
+  } cases[] = {{0.0f, 0x1.99999ap-5f},   // 0.05
+               {0.3f, 0x1.0c49bcp-3f},   // 0.131
+               {0.5f, 0x1.19999ap-2f},   // 0.275
+               {1.0f, 0x1.e66666p-1f}};  // 0.95
+  for (const auto& c : cases) {
     qvsp_filter_moog_bandpass f;
-    f.set_q_from_control(c);
-    EXPECT_EQ(f.q, (c * 0.9f) * c + 0.05f);
+    f.set_q_from_control(c.control);
+    EXPECT_EQ(f.q, c.q) << "control " << c.control;
   }
 }
 

@@ -23,19 +23,26 @@ TEST_F(GlobalRate, NewBlockRunsAt44100WhateverTheGlobalRate) {
   qvsp_set_global(-100, 48000.0f);
   qvsp_block b;
   EXPECT_EQ(b.sample_rate, 44100.0f);
-  EXPECT_EQ(b.sample_period, 1.0f / 44100.0f);
-  EXPECT_FLOAT_EQ(b.sample_period, 2.2675737e-05f);
-  EXPECT_EQ(b.samples_per_ms, 44100.0f * 0.001f);
-  EXPECT_FLOAT_EQ(b.samples_per_ms, 44.1f);
+  EXPECT_EQ(b.sample_period, 0x1.7c6f8cp-16f);  // 2.26757365e-05
+  EXPECT_EQ(b.samples_per_ms, 0x1.60cccep+5f);  // 44.1000023
 }
 
 TEST(Block, SetSampleRateStoresThreeFields) {
-  for (float rate : {8000.0f, 48000.0f, 96000.0f}) {
+  // Single-precision results: 0.001 is not exact in binary, so a millisecond
+  // at 48000 Hz holds 48.0000038 samples, not 48.
+  const struct {
+    float rate, period, samples_per_ms;
+  } cases[] = {
+      {8000.0f, 0x1.0624dep-13f, 8.0f},             // 1.25e-4 s
+      {48000.0f, 0x1.5d867cp-16f, 0x1.800002p+5f},  // 2.0833333e-5 s, 48.0000038
+      {96000.0f, 0x1.5d867cp-17f, 0x1.800002p+6f},  // 1.0416667e-5 s, 96.0000076
+  };
+  for (const auto& c : cases) {
     qvsp_block b;
-    b.set_sample_rate(rate);
-    EXPECT_EQ(b.sample_rate, rate);
-    EXPECT_EQ(b.sample_period, 1.0f / rate);
-    EXPECT_EQ(b.samples_per_ms, rate * 0.001f);
+    b.set_sample_rate(c.rate);
+    EXPECT_EQ(b.sample_rate, c.rate);
+    EXPECT_EQ(b.sample_period, c.period) << c.rate;
+    EXPECT_EQ(b.samples_per_ms, c.samples_per_ms) << c.rate;
   }
 }
 

@@ -37,61 +37,97 @@ TEST(RbjSection, ConstructedCoefficientsEqualRunTimeRecomputation) {
   }
 }
 
-TEST(RbjSection, CoefficientsFollowTheWrittenOrder) {
-  const float f = 8000.0f, q = 1.31f;
-  const float w0 = dsp_test::opaque(static_cast<float>(8000.0 * dsp_test::k_two_pi / 44100.0));
-  const float c = std::cos(w0), s = std::sin(w0);
-  const float alpha = std::sinh(dsp_test::opaque(1.0f / (q * 2.0f))) * s;
-  const float k = 1.0f / (alpha + 1.0f);
+struct section_coefficients {
+  bool high_pass;
+  float hz, q, rate;
+  float a1, a2, b0, b1, b2;
+};
 
-  qvsp_filter_rbj_low_pass lp;
-  lp.set_q(q);
-  lp.set_frequency(f);
-  EXPECT_EQ(lp.w0, w0);
-  EXPECT_EQ(lp.cos_w0, c);
-  EXPECT_EQ(lp.sin_w0, s);
-  EXPECT_EQ(lp.alpha, alpha);
-  EXPECT_EQ(lp.a1, (c * -2.0f) * k);
-  EXPECT_EQ(lp.a2, (1.0f - alpha) * k);
-  EXPECT_EQ(lp.b1, (1.0f - c) * k);
-  EXPECT_EQ(lp.b0, k * ((1.0f - c) * 0.5f));
-  EXPECT_EQ(lp.b2, lp.b0);
-
-  qvsp_filter_rbj_high_pass hp;
-  hp.set_q(q);
-  hp.set_frequency(f);
-  EXPECT_EQ(hp.a1, (c * -2.0f) * k);
-  EXPECT_EQ(hp.a2, (1.0f - alpha) * k);
-  EXPECT_EQ(hp.b1, (-1.0f - c) * k);
-  EXPECT_EQ(hp.b0, k * ((c + 1.0f) * 0.5f));
-  EXPECT_EQ(hp.b2, hp.b0);
+// The sections the plug-in runs (80 Hz low-pass and 8000 Hz high-pass, Q 0.54
+// and 1.31), printed once from the verified implementation (glibc's cosf,
+// sinf, sinhf). The low-pass b0 and b1 lie 1.8e-4 from a double-precision
+// evaluation at 80 Hz: 1 - cos w0 cancels in single precision, and that is
+// part of the filter's exact output.
+TEST(RbjSection, CoefficientsAreExact) {
+  const section_coefficients cases[] = {
+      // high_pass, Hz, Q, rate: a1, a2, b0, b1, b2
+      {false, 80.0f, 0.54f, 44100.0f, -0x1.f9d50ep+0f, 0x1.f3bafp-1f, 0x1.0d3c2p-15f,
+       0x1.0d3c2p-14f, 0x1.0d3c2p-15f},
+      {false, 80.0f, 1.31f, 44100.0f, -0x1.fdb1f6p+0f, 0x1.fb74e2p-1f, 0x1.0f4a7ap-15f,
+       0x1.0f4a7ap-14f, 0x1.0f4a7ap-15f},
+      {true, 8000.0f, 0.54f, 44100.0f, -0x1.b3092cp-2f, 0x1.1541e2p-6f, 0x1.711752p-2f,
+       -0x1.711752p-1f, 0x1.711752p-2f},
+      {true, 8000.0f, 1.31f, 44100.0f, -0x1.3ba834p-1f, 0x1.e727p-2f, 0x1.0bceecp-1f,
+       -0x1.0bceecp+0f, 0x1.0bceecp-1f},
+      {false, 80.0f, 0.54f, 48000.0f, -0x1.fa549p+0f, 0x1.f4b756p-1f, 0x1.c6ee5cp-16f,
+       0x1.c6ee5cp-15f, 0x1.c6ee5cp-16f},
+      {true, 8000.0f, 1.31f, 96000.0f, -0x1.72e48ep+0f, 0x1.588a4cp-1f, 0x1.8f94dap-1f,
+       -0x1.8f94dap+0f, 0x1.8f94dap-1f},
+  };
+  for (const auto& c : cases) {
+    qvsp_filter_rbj_low_pass lp;
+    qvsp_filter_rbj_high_pass hp;
+    qvsp_filter_rbj& s = c.high_pass ? static_cast<qvsp_filter_rbj&>(hp) : lp;
+    s.set_q(c.q);
+    s.set_frequency(c.hz);
+    s.set_sample_rate(c.rate);
+    const char* kind = c.high_pass ? "HP " : "LP ";
+    EXPECT_EQ(s.a1, c.a1) << kind << c.hz << " Hz Q " << c.q << " at " << c.rate;
+    EXPECT_EQ(s.a2, c.a2) << kind << c.hz << " Hz Q " << c.q << " at " << c.rate;
+    EXPECT_EQ(s.b0, c.b0) << kind << c.hz << " Hz Q " << c.q << " at " << c.rate;
+    EXPECT_EQ(s.b1, c.b1) << kind << c.hz << " Hz Q " << c.q << " at " << c.rate;
+    EXPECT_EQ(s.b2, c.b2) << kind << c.hz << " Hz Q " << c.q << " at " << c.rate;
+  }
 }
 
-TEST(RbjSection, ProcessSampleAddsAlternatingOffsetToY2) {
-  qvsp_filter_rbj_low_pass s;
-  s.x1 = 0.5f;
-  s.x2 = -0.25f;
-  s.y1 = 0.125f;
-  s.y2 = 0.0625f;
-  const float y = s.process_sample(1.0f);
-  EXPECT_EQ(y, (((s.b1 * 0.5f + s.b0 * 1.0f) + s.b2 * -0.25f) - s.a1 * 0.125f) - s.a2 * 0.0625f);
-  EXPECT_EQ(s.x1, 1.0f);
-  EXPECT_EQ(s.x2, 0.5f);
-  EXPECT_EQ(s.y2, 0.125f + 1e-12f);
-  EXPECT_EQ(s.y1, y);
-  EXPECT_EQ(s.offset, -1e-12f);
-  s.process_sample(0.0f);
-  EXPECT_EQ(s.y2, y + -1e-12f);
-  EXPECT_EQ(s.offset, 1e-12f);
-}
+struct section_output {
+  bool high_pass;
+  float hz;
+  float with_offset[12];  // process_sample
+  float plain[12];        // process_sample_plain
+};
 
-TEST(RbjSection, ProcessSamplePlainHasNoOffset) {
-  qvsp_filter_rbj_high_pass s;
-  s.y1 = 0.125f;
-  const float y = s.process_sample_plain(1.0f);
-  EXPECT_EQ(s.y2, 0.125f);
-  EXPECT_EQ(s.y1, y);
-  EXPECT_EQ(s.offset, 1e-12f);  // neither added nor flipped
+// Q 1.31 sections at 44100 Hz fed dsp_test::k_fixed_input from a cleared
+// history. In the three silent samples only the offset on y2 moves
+// process_sample, while process_sample_plain stays exactly 0; the offset also
+// shows one unit in the last place later in the low-pass (sample 3). Any
+// other order of the five products and sums changes at least one output.
+TEST(RbjSection, FixedInputGivesExactOutput) {
+  const section_output cases[] = {
+      {false,
+       80.0f,
+       {0x0p+0f, -0x1.16fa2ap-40f, -0x1.14772ap-40f, 0x1.0f4a78p-15f, 0x1.d989bp-14f,
+        0x1.a52418p-13f, 0x1.475844p-12f, 0x1.d47958p-12f, 0x1.200988p-11f, 0x1.42abecp-11f,
+        0x1.6190d2p-11f, 0x1.947c9cp-11f},
+       {0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.0f4a7ap-15f, 0x1.d989b2p-14f, 0x1.a52418p-13f,
+        0x1.475844p-12f, 0x1.d47958p-12f, 0x1.200988p-11f, 0x1.42abecp-11f, 0x1.6190d2p-11f,
+        0x1.947c9cp-11f}},
+      {true,
+       8000.0f,
+       {0x0p+0f, -0x1.0bd098p-41f, 0x1.9acf1cp-43f, 0x1.0bceecp-1f, -0x1.f86988p-1f, 0x1.485e28p-2f,
+        0x1.123c92p-1f, -0x1.ff9adcp-1f, 0x1.72f01ap-1f, -0x1.1fc324p-2f, 0x1.af20d4p-1f,
+        -0x1.347e12p-1f},
+       {0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.0bceecp-1f, -0x1.f86988p-1f, 0x1.485e28p-2f, 0x1.123c92p-1f,
+        -0x1.ff9adcp-1f, 0x1.72f01ap-1f, -0x1.1fc324p-2f, 0x1.af20d4p-1f, -0x1.347e12p-1f}},
+  };
+  for (const auto& c : cases) {
+    qvsp_filter_rbj_low_pass lp, lp_plain;
+    qvsp_filter_rbj_high_pass hp, hp_plain;
+    qvsp_filter_rbj& s = c.high_pass ? static_cast<qvsp_filter_rbj&>(hp) : lp;
+    qvsp_filter_rbj& plain = c.high_pass ? static_cast<qvsp_filter_rbj&>(hp_plain) : lp_plain;
+    for (qvsp_filter_rbj* section : {&s, &plain}) {
+      section->set_q(1.31f);
+      section->set_frequency(c.hz);
+    }
+    for (int n = 0; n < 12; ++n) {
+      const float x = dsp_test::k_fixed_input[n];
+      EXPECT_EQ(bits(s.process_sample(x)), bits(c.with_offset[n])) << c.hz << " Hz, sample " << n;
+      EXPECT_EQ(bits(plain.process_sample_plain(x)), bits(c.plain[n]))
+          << c.hz << " Hz plain, sample " << n;
+    }
+    EXPECT_EQ(s.offset, 1e-12f);      // flipped twelve times
+    EXPECT_EQ(plain.offset, 1e-12f);  // never flipped
+  }
 }
 
 TEST(RbjSection, ResetKeepsOffsetSign) {
@@ -123,19 +159,15 @@ TEST(RbjSection, BypassOnPassesThroughOffRestores) {
   EXPECT_EQ(bits(s.a2), bits(fresh.a2));
 }
 
-TEST(RbjSection, SetQFromControl) {
-  qvsp_filter_rbj_low_pass s;
-  s.set_q_from_control(0.5f);
-  EXPECT_EQ(s.q, 0.5f * 10.0f + 1.0f);
-}
-
-TEST(Butterworth, SectionsHoldTheirQ) {
-  qvsp_filter_butterworth_fourth_order_low_pass lp;
-  qvsp_filter_butterworth_fourth_order_high_pass hp;
-  EXPECT_EQ(lp.first.q, 0.54f);
-  EXPECT_EQ(lp.second.q, 1.31f);
-  EXPECT_EQ(hp.first.q, 0.54f);
-  EXPECT_EQ(hp.second.q, 1.31f);
+TEST(RbjSection, SetQFromControlMapsOntoOneToEleven) {
+  const struct {
+    float control, q;
+  } cases[] = {{0.0f, 1.0f}, {0.25f, 3.5f}, {0.5f, 6.0f}, {1.0f, 11.0f}};
+  for (const auto& c : cases) {
+    qvsp_filter_rbj_low_pass s;
+    s.set_q_from_control(c.control);
+    EXPECT_EQ(s.q, c.q) << "control " << c.control;
+  }
 }
 
 struct attenuation_case {
@@ -188,18 +220,27 @@ TEST(Butterworth, SilenceGivesTinyAlternatingSignal) {
   expect_silence_behaviour<qvsp_filter_butterworth_fourth_order_high_pass>(8000.0f);
 }
 
-TEST(Butterworth, SignalPassesSecondSectionFirst) {
-  qvsp_filter_butterworth_fourth_order_low_pass f;
-  qvsp_filter_rbj_low_pass a, b;  // a: Q 0.54, b: Q 1.31
-  f.set_frequency(80.0f);
-  a.set_frequency(80.0f);
-  b.set_frequency(80.0f);
-  a.set_q(0.54f);
-  b.set_q(1.31f);
-  dsp_test::noise src;
-  for (int i = 0; i < 1000; ++i) {
-    const float x = src.next();
-    ASSERT_EQ(bits(f.process_sample(x)), bits(a.process_sample(b.process_sample(x))));
+// The plug-in's two cascades at 44100 Hz fed dsp_test::k_fixed_input. The
+// exact output pins the section Qs (0.54 and 1.31, not the textbook 0.5412
+// and 1.3066) and their order in the signal path (Q 1.31 section first):
+// either change moves nearly every sample.
+TEST(Butterworth, FixedInputGivesExactOutput) {
+  const float low_pass_80[12] = {0x0p+0f,         -0x1.12bd1p-40f, -0x1.0c27b2p-40f,
+                                 0x1.1ccadcp-30f, 0x1.0a3d62p-27f, 0x1.f2b54ap-26f,
+                                 0x1.47d532p-24f, 0x1.5eb46cp-23f, 0x1.46f8c2p-22f,
+                                 0x1.12b184p-21f, 0x1.a97f58p-21f, 0x1.35e2b6p-20f};
+  const float high_pass_8000[12] = {0x0p+0f,         -0x1.a83b3p-43f, 0x1.851966p-42f,
+                                    0x1.821da8p-3f,  -0x1.4ddbf4p-1f, 0x1.77dbcep-1f,
+                                    -0x1.1ff042p-4f, -0x1.589166p-1f, 0x1.c79386p-1f,
+                                    -0x1.3049bcp-1f, 0x1.ffaba6p-2f,  -0x1.6801f8p-1f};
+  qvsp_filter_butterworth_fourth_order_low_pass lp;
+  qvsp_filter_butterworth_fourth_order_high_pass hp;
+  lp.set_frequency(80.0f);
+  hp.set_frequency(8000.0f);
+  for (int n = 0; n < 12; ++n) {
+    const float x = dsp_test::k_fixed_input[n];
+    EXPECT_EQ(bits(lp.process_sample(x)), bits(low_pass_80[n])) << "low-pass, sample " << n;
+    EXPECT_EQ(bits(hp.process_sample(x)), bits(high_pass_8000[n])) << "high-pass, sample " << n;
   }
 }
 

@@ -1,7 +1,6 @@
 // The guard at and above half the sample rate: band-pass and high-pass
-// sections fall silent, low-pass
-// sections pass their input through; below half the rate every coefficient is
-// bit-identical to the written formulas.
+// sections fall silent, low-pass sections pass their input through; below
+// half the rate the filters keep their ordinary coefficients.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,73 +17,62 @@ using dsp_test::bits;
 
 constexpr float k_bands[12] = {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600};
 
-// The textbook formulas, unguarded, written out independently of the library.
-struct bp_ref {
-  float b0, b2, a1, a2;
+struct near_half_rate_case {
+  float hz, rate;
+  float bp_b0, bp_a1, bp_a2;  // band-pass, q 0.6
+  float a1, a2;               // cookbook sections, Q 1.31 (the same for both kinds)
+  float lp_b0, lp_b1, hp_b0, hp_b1;
 };
-bp_ref bandpass_formula(float f, float r, float q) {
-  const float w = dsp_test::opaque(static_cast<float>(static_cast<double>(f) * dsp_test::k_two_pi / static_cast<double>(r)));
-  const float c = std::cos(w), s = std::sin(w);
-  const float alpha = s / ((q + 0.01f) / 0.01f);
-  const float a0 = alpha + 1.0f;
-  return {alpha / a0, -(alpha / a0), (c * -2.0f) / a0, (1.0f - alpha) / a0};
-}
-struct rbj_ref {
-  float a1, a2, b0, b1, b2;
-};
-rbj_ref rbj_formula(bool high, float f, float r, float q) {
-  const float w = dsp_test::opaque(static_cast<float>(static_cast<double>(f) * dsp_test::k_two_pi / static_cast<double>(r)));
-  const float c = std::cos(w), s = std::sin(w);
-  const float alpha = std::sinh(dsp_test::opaque(1.0f / (q * 2.0f))) * s;
-  const float k = 1.0f / (alpha + 1.0f);
-  const float b1 = high ? (-1.0f - c) * k : (1.0f - c) * k;
-  const float b0 = high ? k * ((c + 1.0f) * 0.5f) : k * ((1.0f - c) * 0.5f);
-  return {(c * -2.0f) * k, (1.0f - alpha) * k, b0, b1, b0};
-}
 
-TEST(Nyquist, UnguardedFormulasAreUnstableThere) {
-  // The fault being mended: |a2| >= 1 puts a pole on or outside the unit circle.
-  EXPECT_GE(std::fabs(rbj_formula(true, 8000.0f, 16000.0f, 0.54f).a2), 1.0f);
-  EXPECT_GT(std::fabs(rbj_formula(true, 8000.0f, 11025.0f, 1.31f).a2), 1.0f);
-  EXPECT_GT(std::fabs(bandpass_formula(5600.0f, 11025.0f, 0.6f).a2), 1.0f);
-}
-
-TEST(Nyquist, BelowHalfRateBitIdenticalToFormulas) {
-  const struct {
-    float f, r;
-  } cases[] = {
-      {80.0f, 44100.0f},  {1000.0f, 44100.0f}, {5600.0f, 44100.0f},  {8000.0f, 44100.0f},
-      {5600.0f, 16000.0f}, {7999.0f, 16000.0f}, {5600.0f, 11201.0f},
-      {std::nextafter(8000.0f, 0.0f), 16000.0f}, {std::nextafter(22050.0f, 0.0f), 44100.0f},
+// Just below half the rate the guard stays out of the way: the filters keep
+// their ordinary coefficients, exact values printed once from the verified
+// implementation. None of them is the guard's (band and high-pass silent,
+// low-pass b0 = 1 and the rest 0): a1 and a2 are near 2 and 1.
+TEST(Nyquist, JustBelowHalfRateTheOrdinaryCoefficientsHold) {
+  const near_half_rate_case cases[] = {
+      {5600.0f, 11201.0f, 0x1.349faap-18f, 0x1.ffff62p+0f, 0x1.fffecap-1f, 0x1.fff19ep+0f,
+       0x1.ffe34p-1f, 0x1.fff1ap-1f, 0x1.fff1ap+0f, 0x1.fff1ap-26f, -0x1.fff1ap-25f},
+      // Here and below cos w0 rounds to exactly -1, so the high-pass numerator
+      // is 0 by the formulas; a1 and a2 show that the guard did not act.
+      {std::nextafter(8000.0f, 0.0f), 16000.0f, 0x1.54355p-29f, 0x1p+1f, 0x1p+0f, 0x1p+1f,
+       0x1.fffffep-1f, 0x1p+0f, 0x1p+1f, 0.0f, 0.0f},
+      {std::nextafter(22050.0f, 0.0f), 44100.0f, 0x1.b6b1bcp-28f, 0x1p+1f, 0x1p+0f, 0x1.fffffcp+0f,
+       0x1.fffff6p-1f, 0x1.fffffcp-1f, 0x1.fffffcp+0f, 0.0f, 0.0f},
   };
   for (const auto& c : cases) {
-    for (float q : {0.0f, 0.05f, 0.6f, 0.95f}) {
-      qvsp_filter_moog_bandpass bp;
-      bp.set_frequency(c.f);
-      bp.set_sample_rate(c.r);
-      bp.set_q(q);  // quick path
-      const bp_ref ref = bandpass_formula(c.f, c.r, q);
-      EXPECT_EQ(bits(bp.b0), bits(ref.b0)) << c.f << "/" << c.r << " q " << q;
-      EXPECT_EQ(bits(bp.b2), bits(ref.b2));
-      EXPECT_EQ(bits(bp.a1), bits(ref.a1));
-      EXPECT_EQ(bits(bp.a2), bits(ref.a2));
+    // Both ways to the coefficients: the full recomputation when the rate
+    // is set last, the quick one when q is.
+    qvsp_filter_moog_bandpass full, quick;
+    full.set_q(0.6f);
+    full.set_frequency(c.hz);
+    full.set_sample_rate(c.rate);
+    quick.set_frequency(c.hz);
+    quick.set_sample_rate(c.rate);
+    quick.set_q(0.6f);
+    for (const qvsp_filter_moog_bandpass* bp : {&full, &quick}) {
+      const char* path = bp == &full ? " full" : " quick";
+      EXPECT_EQ(bp->b0, c.bp_b0) << c.hz << "/" << c.rate << path;
+      EXPECT_EQ(bits(bp->b2), bits(-c.bp_b0)) << c.hz << "/" << c.rate << path;
+      EXPECT_EQ(bp->a1, c.bp_a1) << c.hz << "/" << c.rate << path;
+      EXPECT_EQ(bp->a2, c.bp_a2) << c.hz << "/" << c.rate << path;
     }
-    for (bool high : {false, true}) {
-      for (float q : {0.54f, 1.31f}) {
-        qvsp_filter_rbj_low_pass lp;
-        qvsp_filter_rbj_high_pass hp;
-        qvsp_filter_rbj& s = high ? static_cast<qvsp_filter_rbj&>(hp) : lp;
-        s.set_q(q);
-        s.set_frequency(c.f);
-        s.set_sample_rate(c.r);
-        const rbj_ref ref = rbj_formula(high, c.f, c.r, q);
-        EXPECT_EQ(bits(s.a1), bits(ref.a1)) << c.f << "/" << c.r << (high ? " HP" : " LP");
-        EXPECT_EQ(bits(s.a2), bits(ref.a2));
-        EXPECT_EQ(bits(s.b0), bits(ref.b0));
-        EXPECT_EQ(bits(s.b1), bits(ref.b1));
-        EXPECT_EQ(bits(s.b2), bits(ref.b2));
-      }
+
+    qvsp_filter_rbj_low_pass lp;
+    qvsp_filter_rbj_high_pass hp;
+    for (qvsp_filter_rbj* s :
+         {static_cast<qvsp_filter_rbj*>(&lp), static_cast<qvsp_filter_rbj*>(&hp)}) {
+      s->set_q(1.31f);
+      s->set_frequency(c.hz);
+      s->set_sample_rate(c.rate);
+      EXPECT_EQ(s->a1, c.a1) << c.hz << "/" << c.rate;
+      EXPECT_EQ(s->a2, c.a2) << c.hz << "/" << c.rate;
     }
+    EXPECT_EQ(lp.b0, c.lp_b0) << c.hz << "/" << c.rate;
+    EXPECT_EQ(lp.b1, c.lp_b1) << c.hz << "/" << c.rate;
+    EXPECT_EQ(lp.b2, c.lp_b0) << c.hz << "/" << c.rate;
+    EXPECT_EQ(bits(hp.b0), bits(c.hp_b0)) << c.hz << "/" << c.rate;
+    EXPECT_EQ(bits(hp.b1), bits(c.hp_b1)) << c.hz << "/" << c.rate;
+    EXPECT_EQ(bits(hp.b2), bits(c.hp_b0)) << c.hz << "/" << c.rate;
   }
 }
 

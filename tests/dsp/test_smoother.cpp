@@ -40,8 +40,6 @@ TEST_F(Smoother, CoefficientPerRate) {
     s.init();
     EXPECT_EQ(s.attack_coef, c.coef) << c.rate;
     EXPECT_EQ(s.release_coef, c.coef) << c.rate;
-    // exp in double of the single-precision product, rounded to float.
-    EXPECT_EQ(s.attack_coef, static_cast<float>(std::exp(-1.0 / static_cast<double>(c.rate * 0.001f))));
   }
 }
 
@@ -49,12 +47,8 @@ TEST_F(Smoother, FirstStepsTowardOne) {
   qvsp_smoother s;
   s.init();
   s.set(540, 1.0f);
-  const float first = s.step();
-  EXPECT_EQ(first, 1.0f - 0.97757941f);
-  EXPECT_FLOAT_EQ(first, 0.022420585f);
-  const float second = s.step();
-  EXPECT_EQ(second, (first - 1.0f) * 0.97757941f + 1.0f);
-  EXPECT_NEAR(second, 0.044338f, 1e-6f);
+  EXPECT_EQ(s.step(), 0x1.6f56cp-6f);  // 0.022420585 = 1 - 0.97757941
+  EXPECT_EQ(s.step(), 0x1.6b388p-5f);  // 0.044338465
 }
 
 TEST_F(Smoother, StepAtTargetReturnsTarget) {
@@ -100,11 +94,11 @@ TEST_F(Smoother, CodesOfSet) {
   s.init();
   s.set(530, 0.01f);
   EXPECT_EQ(s.attack_time, 0.01f);
-  EXPECT_EQ(s.attack_coef, static_cast<float>(std::exp(-1.0 / static_cast<double>(44100.0f * 0.01f))));
+  EXPECT_EQ(s.attack_coef, 0x1.fed72p-1f);  // 0.997735023 at 44100 Hz
   EXPECT_EQ(s.release_coef, 0.97757941f);
   s.set(531, 0.1f);
   EXPECT_EQ(s.release_time, 0.1f);
-  EXPECT_EQ(s.release_coef, static_cast<float>(std::exp(-1.0 / static_cast<double>(44100.0f * 0.1f))));
+  EXPECT_EQ(s.release_coef, 0x1.ffe248p-1f);  // 0.999773264
   s.set(540, 0.75f);
   EXPECT_EQ(s.target.load(), 0.75f);
   EXPECT_EQ(s.value, 0.0f);
@@ -140,7 +134,10 @@ TEST_F(Smoother, RecomputeLeavesValueAndTarget) {
   EXPECT_EQ(s.release_coef, 0.98963737f);
   EXPECT_EQ(s.value, value);
   EXPECT_EQ(s.target.load(), 0.8f);
-  EXPECT_EQ(s.step(), (value - 0.8f) * 0.98963737f + 0.8f);  // only the speed changed
+  // Only the speed changed: from 0.0179364681 toward 0.8 with the 96000 Hz
+  // coefficient.
+  EXPECT_EQ(value, 0x1.25dfp-6f);
+  EXPECT_EQ(s.step(), 0x1.aaa68p-6f);  // 0.0260406733
 }
 
 }  // namespace

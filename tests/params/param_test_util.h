@@ -62,6 +62,10 @@ enum : int {
   kOddType = 23,  // unknown type code 99, 0..10
 };
 
+// The working value (linear gain) of -64 dB, the bottom of the band gains:
+// 10^(-64/20) = 0.000630957, computed in double precision and rounded to float.
+constexpr float kGainAtMinus64Db = 0x1.4acdaap-11f;
+
 inline void defineAllTypes(qv_paramManager& m) {
   m.defineParam(kLin, "Bandwidth", "Bandwdth", "", 0.05f, 0.95f, 0.6f, qv_paramManager::typeLinear);
   m.defineParam(kOnOff, "Bypass Switch", "Bypass", "", 0.0f, 1.0f, 0.0f,

@@ -2,7 +2,6 @@
 // from it (factory programs, routing).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "param_test_util.h"
@@ -118,15 +117,14 @@ TEST(Lattice2Table, WorkingValues) {
   L2 m;
   // Defaults, as the effect's smoothers first see them.
   for (int i = 0; i <= 13; ++i) EXPECT_EQ(m.getWorkingValue(i), 1.0f) << i;
-  EXPECT_FLOAT_EQ(m.getWorkingValue(14), 0.05f + 0.9f * m.getNormalized(14));
-  EXPECT_NEAR(m.getWorkingValue(14), 0.6f, 1e-6f);
+  EXPECT_EQ(m.getWorkingValue(14), 0.6f);  // the default itself, not via the normalized value
   EXPECT_EQ(m.getWorkingValue(15), 1.0f);
   EXPECT_NEAR(m.getWorkingValue(16), 0.0001f, 1e-9f);  // -80 dB, not silence
 
-  m.setNormalized(0, 0.001f);
-  EXPECT_NEAR(m.getWorkingValue(0), 0.000631f, 1e-6f);
+  m.setNormalized(0, 0.001f);  // plain about -81.7 dB, clamped to -64 for the gain
+  EXPECT_EQ(m.getWorkingValue(0), kGainAtMinus64Db);
   m.setNormalized(0, 0.0f);
-  EXPECT_NEAR(m.getWorkingValue(0), 0.000631f, 1e-6f);
+  EXPECT_EQ(m.getWorkingValue(0), kGainAtMinus64Db);
   m.setNormalized(0, 1.0f);
   EXPECT_EQ(m.getWorkingValue(0), 1.0f);
   m.setNormalized(14, 1.0f);
@@ -190,15 +188,34 @@ TEST(Lattice2Table, FactoryProgramGoldenValues) {
 }
 
 TEST(Lattice2Table, DecibelWorkingValueIsDoublePrecisionPower) {
+  // The gain factor the smoothers get, 10^(dB / 20) in double precision
+  // rounded to float. At -64 and -13 dB a single-precision power gives
+  // another value.
+  const struct {
+    int index;
+    float plain, working;
+  } cases[] = {
+      {3, -64.0f, kGainAtMinus64Db},
+      {3, -30.0f, 0x1.030dc4p-5f},  // 0.0316227749
+      {3, -13.0f, 0x1.ca7d76p-3f},  // 0.22387211
+      {3, -6.0f, 0x1.009b9cp-1f},   // 0.501187205
+      {3, -0.1f, 0x1.fa23a2p-1f},   // 0.988553107
+      {3, 0.0f, 1.0f},
+      {15, 15.0f, 0x1.67e6p+2f},  // 5.62341309
+  };
   L2 m;
-  for (float p : {-64.0f, -30.0f, -6.0f, -0.1f, 0.0f})
-    EXPECT_EQ(m.plainToWorking(3, p),
-              static_cast<float>(std::pow(10.0, static_cast<double>(p) * 0.05)));
-  EXPECT_EQ(m.plainToWorking(15, 15.0f), static_cast<float>(std::pow(10.0, 15.0 * 0.05)));
+  for (const auto& c : cases)
+    EXPECT_EQ(m.plainToWorking(c.index, c.plain), c.working)
+        << c.index << " at " << c.plain << " dB";
 }
 
-TEST(Lattice2Table, BandFrequencies) {
-  const float expected[12] = {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600};
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(L2::kBandFrequencies[i], expected[i]);
+// Each band-pass filter is tuned to the frequency its name shows the host.
+TEST(Lattice2Table, BandFrequenciesMatchTheirNames) {
+  L2 m;
+  for (int band = 0; band < L2::kNumBands; ++band) {
+    const std::string name = m.getLongName(L2::kFirstBandGain + band);
+    EXPECT_EQ(std::stof(name), L2::kBandFrequencies[band]) << name;
+    EXPECT_EQ(name.substr(name.size() - 7), "Hz Gain") << name;
+  }
 }
 }  // namespace

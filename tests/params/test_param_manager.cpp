@@ -1,8 +1,6 @@
 // definition, curve tables, conversions, synchronisation.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "param_test_util.h"
 
 namespace {
@@ -38,34 +36,45 @@ TEST_F(ParamCore, CurveTablesOnlyForCurvedTypes) {
   }
 }
 
-TEST_F(ParamCore, DecibelCurve812) {
-  const auto* c = m.curve(kDb);
+struct CurveSample {
+  int position;
+  float value;
+};
+
+// The curves are filled in double precision and stored as float; the values
+// were printed once from the verified tables. A single-precision fill gives
+// other values at the positions marked "float differs".
+TEST_F(ParamCore, DecibelCurveSamples) {
+  const auto* c = m.curve(kDb);  // -64..0 dB
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->count, 1024);
   ASSERT_EQ(c->samples.size(), 1025u);
-  EXPECT_EQ(c->samples[0], -64.0f);
-  EXPECT_NEAR(c->samples[1], -81.7f, 0.02f);  // maximum - 81.7
-  EXPECT_NEAR(c->samples[2], -80.43f, 0.01f);
-  EXPECT_EQ(c->samples[1023], 0.0f);
-  EXPECT_EQ(c->samples[1024], c->samples[1023]);
-  // Double-precision fill, stored as float.
-  for (int i : {1, 100, 511, 1022}) {
-    const double x = i / 1023.0;
-    EXPECT_EQ(c->samples[i], static_cast<float>(44.0 * std::log10(x + 0.0131) + (0.0 - 0.25))) << i;
-  }
+  const CurveSample cases[] = {
+      {0, -64.0f},              // pinned to the minimum
+      {1, -0x1.46dc02p+6f},     // -81.7148514: the taper starts below the minimum
+      {2, -0x1.41ba6p+6f},      // -80.4320068, float differs
+      {100, -0x1.52402cp+5f},   // -42.2813339
+      {511, -0x1.a09e4ap+3f},   // -13.0193224, float differs
+      {1022, -0x1.437fcap-6f},  // -0.0197448228, float differs
+      {1023, 0.0f},             // pinned to the maximum
+      {1024, 0.0f},             // guard sample, a copy of the last
+  };
+  for (const auto& s : cases) EXPECT_EQ(c->samples[s.position], s.value) << s.position;
 }
 
-TEST_F(ParamCore, ExponentialCurve800) {
-  const auto* c = m.curve(kExp);
+TEST_F(ParamCore, ExponentialCurveSamples) {
+  const auto* c = m.curve(kExp);  // 20..20000 Hz
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->samples[0], 20.0f);
-  EXPECT_NEAR(c->samples[1023], 20000.0f, 0.01f);
-  EXPECT_EQ(c->samples[1024], c->samples[1023]);
-  for (int i : {1, 300, 1000}) {
-    const double x = i / 1023.0;
-    EXPECT_EQ(c->samples[i],
-              static_cast<float>(20.0 * std::pow(2.0, x * std::log(1000.0) / std::log(2.0))));
-  }
+  const CurveSample cases[] = {
+      {0, 20.0f},
+      {1, 0x1.422b08p+4f},      // 20.1355057
+      {300, 0x1.2f4464p+7f},    // 151.633575
+      {511, 0x1.3b2972p+9f},    // 630.323792, float differs
+      {1000, 0x1.0b8c3ap+14f},  // 17123.0566, float differs
+      {1023, 20000.0f},
+      {1024, 20000.0f},  // guard sample
+  };
+  for (const auto& s : cases) EXPECT_EQ(c->samples[s.position], s.value) << s.position;
 }
 
 struct ConvCase {
@@ -86,8 +95,7 @@ void expectValue(float actual, const ConvCase& c, const char* what) {
 TEST_F(ParamCore, NormalizedToPlain) {
   const ConvCase cases[] = {
       {kLin, false, 0.0f, 0.05f, 0},
-      {kLin, false, 1.2f, 0.05f + 0.9f * 1.2f, 0},  // unclamped: about 1.13
-      {kLin, false, 1.2f, 1.13f, 1e-6f},
+      {kLin, false, 1.2f, 1.13f, 0},  // unclamped
       {kOnOff, false, 0.5f, 0.0f, 0},
       {kOnOff, false, 0.51f, 1.0f, 0},
       {kPercent, false, 0.25f, 25.0f, 0},
@@ -164,10 +172,20 @@ TEST_F(ParamCore, PlainToNormalized) {
 }
 
 TEST_F(ParamCore, DecibelInverseIsSinglePrecision) {
-  for (float p : {-64.0f, -30.0f, -6.0f, -0.5f}) {
-    const float expected = std::pow(10.0f, (p - (0.0f - 0.25f)) / 44.0f) - 0.0131f;
-    EXPECT_EQ(m.plainToNormalized(kDb, p), expected) << p;
-  }
+  // Plain dB to normalized on the -64..0 dB taper, computed in single
+  // precision like the stored curves. Printed once from the verified code; a
+  // double-precision evaluation gives other values at -64, -40, -20 and -0.5.
+  const struct {
+    float plain, normalized;
+  } cases[] = {
+      {-64.0f, 0x1.70380ep-6f},  // 0.022474302
+      {-40.0f, 0x1.c9f764p-4f},  // 0.111808196
+      {-30.0f, 0x1.94e1f6p-3f},  // 0.197696611
+      {-20.0f, 0x1.5edddp-2f},   // 0.342643023
+      {-6.0f, 0x1.743f8cp-1f},   // 0.727047324
+      {-0.5f, 0x1.f2a352p-1f},   // 0.973902285
+  };
+  for (const auto& c : cases) EXPECT_EQ(m.plainToNormalized(kDb, c.plain), c.normalized) << c.plain;
 }
 
 TEST_F(ParamCore, PlainToWorking) {
@@ -178,9 +196,9 @@ TEST_F(ParamCore, PlainToWorking) {
       {kPercent, false, 50.0f, 0.5f, 0},
       {kPercent, false, 150.0f, 1.0f, 0},
       {kDb, false, 0.0f, 1.0f, 0},
-      {kDb, false, -64.0f, static_cast<float>(std::pow(10.0, -64.0 * 0.05)), 0},  // 0.000631
+      {kDb, false, -64.0f, kGainAtMinus64Db, 0},
       {kDb, false, -81.7f, 0.000631f, 1e-6f},
-      {kDb, false, -6.0f, static_cast<float>(std::pow(10.0, static_cast<double>(-6.0f) * 0.05)), 0},
+      {kDb, false, -6.0f, 0x1.009b9cp-1f, 0},  // 0.501187205
       {kWet, false, 15.0f, 5.6234f, 1e-4f},
       {kDry, false, -80.009f, 0.0001f, 1e-9f},
       {kExp, false, 5.0f, 20.0f, 0},
@@ -214,7 +232,7 @@ TEST_F(ParamCore, PlainToWorking) {
 TEST_F(ParamCore, DecibelCurveEdgeCases) {
   m.setNormalized(kDb, 0.001f);
   EXPECT_NEAR(m.getPlain(kDb), -81.7f, 0.05f);
-  EXPECT_EQ(m.getWorkingValue(kDb), static_cast<float>(std::pow(10.0, -64.0 * 0.05)));
+  EXPECT_EQ(m.getWorkingValue(kDb), kGainAtMinus64Db);
   m.setNormalized(kWet, 1.0f);
   EXPECT_EQ(m.getPlain(kWet), 15.0f);
   EXPECT_NEAR(m.getWorkingValue(kWet), 5.6234f, 1e-4f);
@@ -276,7 +294,7 @@ TEST_F(ParamCore, HostValueAndModulation) {
   EXPECT_FALSE(m.reportsPlain(kLin));
   EXPECT_EQ(m.getHostValue(kLin), 0.5f);
   // Modulated working value: normalized + offset, clamped, nothing stored.
-  EXPECT_FLOAT_EQ(m.getModulatedWorkingValue(kLin, 0.25f), 0.05f + 0.9f * 0.75f);
+  EXPECT_EQ(m.getModulatedWorkingValue(kLin, 0.25f), 0x1.733332p-1f);  // 0.725 less one ulp
   EXPECT_EQ(m.getModulatedWorkingValue(kLin, 5.0f), 0.95f);
   EXPECT_EQ(m.getModulatedWorkingValue(kLin, -5.0f), 0.05f);
   EXPECT_EQ(m.getNormalized(kLin), 0.5f);

@@ -114,14 +114,8 @@ TEST_F(Robustness, NaNWorkingValuesGiveTheMinimum) {
     int index;
     float expected;
   } cases[] = {
-      {kLin, 0.05f},
-      {kPercent, 0.0f},
-      {kDb, static_cast<float>(std::pow(10.0, -64.0 * 0.05))},
-      {kSyncTime, 0.0f},
-      {kSyncRate, 0.01f},
-      {kTimePos, 0.0f},
-      {kRatePos, 0.01f},
-      {kMidi, 0.0f},
+      {kLin, 0.05f},      {kPercent, 0.0f}, {kDb, kGainAtMinus64Db}, {kSyncTime, 0.0f},
+      {kSyncRate, 0.01f}, {kTimePos, 0.0f}, {kRatePos, 0.01f},       {kMidi, 0.0f},
   };
   for (const auto& c : cases) {
     m.setSynced(c.index, false);

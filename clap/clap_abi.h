@@ -1,0 +1,261 @@
+// The CLAP binary interface as Varnel uses it: Debian's CLAP 1.1 headers
+// (package dpf-source) for the core and the extensions they carry, completed
+// by our own declarations of what they lack (audio-ports-config and the enum
+// parameter flag), written from the 1.2.10 layout facts. Every size and
+// offset we depend on is checked at compile time, for the Debian structures
+// as well as ours, so a header that drifted from the binary layout hosts use
+// fails the build instead of corrupting memory.
+#pragma once
+
+#include <clap/entry.h>
+#include <clap/events.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
+#include <clap/plugin-factory.h>
+#include <clap/process.h>
+#include <clap/stream.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The interface version Varnel declares in its entry and descriptor: the
+// 1.2 rules are the ones it follows (repeated init/deinit, enum parameters).
+inline constexpr clap_version_t kVarnelClapVersion = {1, 2, 10};
+
+// ---------------------------------------------------------------------------
+// Declarations the Debian 1.1 headers lack.
+
+// Parameter flag added in 1.2: a stepped parameter whose every value has a
+// name (hosts show a menu). Older hosts ignore the bit.
+inline constexpr uint32_t kClapParamIsEnum = 1u << 16;
+
+// "clap.audio-ports-config": named port layouts the host chooses between
+// while the plug-in is deactivated.
+inline constexpr char kClapExtAudioPortsConfig[] = "clap.audio-ports-config";
+
+struct clap_audio_ports_config_t {
+  clap_id id;
+  char name[CLAP_NAME_SIZE];
+  uint32_t input_port_count;
+  uint32_t output_port_count;
+  bool has_main_input;
+  uint32_t main_input_channel_count;
+  const char* main_input_port_type;
+  bool has_main_output;
+  uint32_t main_output_channel_count;
+  const char* main_output_port_type;
+};
+
+struct clap_plugin_audio_ports_config_t {
+  uint32_t (*count)(const clap_plugin_t* plugin);
+  bool (*get)(const clap_plugin_t* plugin, uint32_t index, clap_audio_ports_config_t* config);
+  bool (*select)(const clap_plugin_t* plugin, clap_id config_id);
+};
+
+struct clap_host_audio_ports_config_t {
+  void (*rescan)(const clap_host_t* host);
+};
+
+// ---------------------------------------------------------------------------
+// Layout checks (x86-64 Linux, LP64).
+
+#define VARNEL_CLAP_LAYOUT(type, size) static_assert(sizeof(type) == (size), #type " size")
+#define VARNEL_CLAP_AT(type, field, offset) \
+  static_assert(offsetof(type, field) == (offset), #type "." #field " offset")
+
+VARNEL_CLAP_LAYOUT(bool, 1);
+VARNEL_CLAP_LAYOUT(clap_id, 4);
+
+VARNEL_CLAP_LAYOUT(clap_version_t, 12);
+VARNEL_CLAP_AT(clap_version_t, minor, 4);
+VARNEL_CLAP_AT(clap_version_t, revision, 8);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_entry_t, 40);
+VARNEL_CLAP_AT(clap_plugin_entry_t, init, 16);
+VARNEL_CLAP_AT(clap_plugin_entry_t, deinit, 24);
+VARNEL_CLAP_AT(clap_plugin_entry_t, get_factory, 32);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_factory_t, 24);
+VARNEL_CLAP_AT(clap_plugin_factory_t, get_plugin_descriptor, 8);
+VARNEL_CLAP_AT(clap_plugin_factory_t, create_plugin, 16);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_descriptor_t, 88);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, id, 16);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, name, 24);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, vendor, 32);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, url, 40);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, manual_url, 48);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, support_url, 56);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, version, 64);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, description, 72);
+VARNEL_CLAP_AT(clap_plugin_descriptor_t, features, 80);
+
+VARNEL_CLAP_LAYOUT(clap_host_t, 88);
+VARNEL_CLAP_AT(clap_host_t, host_data, 16);
+VARNEL_CLAP_AT(clap_host_t, name, 24);
+VARNEL_CLAP_AT(clap_host_t, vendor, 32);
+VARNEL_CLAP_AT(clap_host_t, url, 40);
+VARNEL_CLAP_AT(clap_host_t, version, 48);
+VARNEL_CLAP_AT(clap_host_t, get_extension, 56);
+VARNEL_CLAP_AT(clap_host_t, request_restart, 64);
+VARNEL_CLAP_AT(clap_host_t, request_process, 72);
+VARNEL_CLAP_AT(clap_host_t, request_callback, 80);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_t, 96);
+VARNEL_CLAP_AT(clap_plugin_t, plugin_data, 8);
+VARNEL_CLAP_AT(clap_plugin_t, init, 16);
+VARNEL_CLAP_AT(clap_plugin_t, destroy, 24);
+VARNEL_CLAP_AT(clap_plugin_t, activate, 32);
+VARNEL_CLAP_AT(clap_plugin_t, deactivate, 40);
+VARNEL_CLAP_AT(clap_plugin_t, start_processing, 48);
+VARNEL_CLAP_AT(clap_plugin_t, stop_processing, 56);
+VARNEL_CLAP_AT(clap_plugin_t, reset, 64);
+VARNEL_CLAP_AT(clap_plugin_t, process, 72);
+VARNEL_CLAP_AT(clap_plugin_t, get_extension, 80);
+VARNEL_CLAP_AT(clap_plugin_t, on_main_thread, 88);
+
+VARNEL_CLAP_LAYOUT(clap_process_t, 64);
+VARNEL_CLAP_AT(clap_process_t, frames_count, 8);
+VARNEL_CLAP_AT(clap_process_t, transport, 16);
+VARNEL_CLAP_AT(clap_process_t, audio_inputs, 24);
+VARNEL_CLAP_AT(clap_process_t, audio_outputs, 32);
+VARNEL_CLAP_AT(clap_process_t, audio_inputs_count, 40);
+VARNEL_CLAP_AT(clap_process_t, audio_outputs_count, 44);
+VARNEL_CLAP_AT(clap_process_t, in_events, 48);
+VARNEL_CLAP_AT(clap_process_t, out_events, 56);
+
+VARNEL_CLAP_LAYOUT(clap_audio_buffer_t, 32);
+VARNEL_CLAP_AT(clap_audio_buffer_t, data64, 8);
+VARNEL_CLAP_AT(clap_audio_buffer_t, channel_count, 16);
+VARNEL_CLAP_AT(clap_audio_buffer_t, latency, 20);
+VARNEL_CLAP_AT(clap_audio_buffer_t, constant_mask, 24);
+
+VARNEL_CLAP_LAYOUT(clap_input_events_t, 24);
+VARNEL_CLAP_AT(clap_input_events_t, size, 8);
+VARNEL_CLAP_AT(clap_input_events_t, get, 16);
+VARNEL_CLAP_LAYOUT(clap_output_events_t, 16);
+VARNEL_CLAP_AT(clap_output_events_t, try_push, 8);
+
+VARNEL_CLAP_LAYOUT(clap_event_header_t, 16);
+static_assert(alignof(clap_event_header_t) == 4);
+VARNEL_CLAP_AT(clap_event_header_t, time, 4);
+VARNEL_CLAP_AT(clap_event_header_t, space_id, 8);
+VARNEL_CLAP_AT(clap_event_header_t, type, 10);
+VARNEL_CLAP_AT(clap_event_header_t, flags, 12);
+
+VARNEL_CLAP_LAYOUT(clap_event_param_value_t, 56);
+VARNEL_CLAP_AT(clap_event_param_value_t, param_id, 16);
+VARNEL_CLAP_AT(clap_event_param_value_t, cookie, 24);
+VARNEL_CLAP_AT(clap_event_param_value_t, note_id, 32);
+VARNEL_CLAP_AT(clap_event_param_value_t, port_index, 36);
+VARNEL_CLAP_AT(clap_event_param_value_t, channel, 38);
+VARNEL_CLAP_AT(clap_event_param_value_t, key, 40);
+VARNEL_CLAP_AT(clap_event_param_value_t, value, 48);
+VARNEL_CLAP_LAYOUT(clap_event_param_mod_t, 56);
+VARNEL_CLAP_AT(clap_event_param_mod_t, amount, 48);
+VARNEL_CLAP_LAYOUT(clap_event_param_gesture_t, 20);
+VARNEL_CLAP_AT(clap_event_param_gesture_t, param_id, 16);
+VARNEL_CLAP_LAYOUT(clap_event_midi_t, 24);
+VARNEL_CLAP_AT(clap_event_midi_t, port_index, 16);
+VARNEL_CLAP_AT(clap_event_midi_t, data, 18);
+VARNEL_CLAP_LAYOUT(clap_event_note_t, 40);
+VARNEL_CLAP_AT(clap_event_note_t, port_index, 20);
+VARNEL_CLAP_AT(clap_event_note_t, channel, 22);
+VARNEL_CLAP_AT(clap_event_note_t, key, 24);
+VARNEL_CLAP_AT(clap_event_note_t, velocity, 32);
+
+VARNEL_CLAP_LAYOUT(clap_audio_port_info_t, 288);
+VARNEL_CLAP_AT(clap_audio_port_info_t, name, 4);
+VARNEL_CLAP_AT(clap_audio_port_info_t, flags, 260);
+VARNEL_CLAP_AT(clap_audio_port_info_t, channel_count, 264);
+VARNEL_CLAP_AT(clap_audio_port_info_t, port_type, 272);
+VARNEL_CLAP_AT(clap_audio_port_info_t, in_place_pair, 280);
+VARNEL_CLAP_LAYOUT(clap_plugin_audio_ports_t, 16);
+VARNEL_CLAP_LAYOUT(clap_host_audio_ports_t, 16);
+
+VARNEL_CLAP_LAYOUT(clap_audio_ports_config_t, 304);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, name, 4);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, input_port_count, 260);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, output_port_count, 264);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, has_main_input, 268);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, main_input_channel_count, 272);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, main_input_port_type, 280);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, has_main_output, 288);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, main_output_channel_count, 292);
+VARNEL_CLAP_AT(clap_audio_ports_config_t, main_output_port_type, 296);
+VARNEL_CLAP_LAYOUT(clap_plugin_audio_ports_config_t, 24);
+VARNEL_CLAP_LAYOUT(clap_host_audio_ports_config_t, 8);
+
+VARNEL_CLAP_LAYOUT(clap_note_port_info_t, 268);
+static_assert(alignof(clap_note_port_info_t) == 4);
+VARNEL_CLAP_AT(clap_note_port_info_t, supported_dialects, 4);
+VARNEL_CLAP_AT(clap_note_port_info_t, preferred_dialect, 8);
+VARNEL_CLAP_AT(clap_note_port_info_t, name, 12);
+VARNEL_CLAP_LAYOUT(clap_plugin_note_ports_t, 16);
+VARNEL_CLAP_LAYOUT(clap_host_note_ports_t, 16);
+
+VARNEL_CLAP_LAYOUT(clap_param_info_t, 1320);
+VARNEL_CLAP_AT(clap_param_info_t, flags, 4);
+VARNEL_CLAP_AT(clap_param_info_t, cookie, 8);
+VARNEL_CLAP_AT(clap_param_info_t, name, 16);
+VARNEL_CLAP_AT(clap_param_info_t, module, 272);
+VARNEL_CLAP_AT(clap_param_info_t, min_value, 1296);
+VARNEL_CLAP_AT(clap_param_info_t, max_value, 1304);
+VARNEL_CLAP_AT(clap_param_info_t, default_value, 1312);
+VARNEL_CLAP_LAYOUT(clap_plugin_params_t, 48);
+VARNEL_CLAP_AT(clap_plugin_params_t, get_info, 8);
+VARNEL_CLAP_AT(clap_plugin_params_t, get_value, 16);
+VARNEL_CLAP_AT(clap_plugin_params_t, value_to_text, 24);
+VARNEL_CLAP_AT(clap_plugin_params_t, text_to_value, 32);
+VARNEL_CLAP_AT(clap_plugin_params_t, flush, 40);
+VARNEL_CLAP_LAYOUT(clap_host_params_t, 24);
+VARNEL_CLAP_AT(clap_host_params_t, clear, 8);
+VARNEL_CLAP_AT(clap_host_params_t, request_flush, 16);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_state_t, 16);
+VARNEL_CLAP_AT(clap_plugin_state_t, load, 8);
+VARNEL_CLAP_LAYOUT(clap_host_state_t, 8);
+VARNEL_CLAP_LAYOUT(clap_istream_t, 16);
+VARNEL_CLAP_AT(clap_istream_t, read, 8);
+VARNEL_CLAP_LAYOUT(clap_ostream_t, 16);
+VARNEL_CLAP_AT(clap_ostream_t, write, 8);
+
+VARNEL_CLAP_LAYOUT(clap_window_t, 16);
+VARNEL_CLAP_AT(clap_window_t, x11, 8);
+VARNEL_CLAP_LAYOUT(clap_gui_resize_hints_t, 12);
+static_assert(alignof(clap_gui_resize_hints_t) == 4);
+VARNEL_CLAP_AT(clap_gui_resize_hints_t, can_resize_vertically, 1);
+VARNEL_CLAP_AT(clap_gui_resize_hints_t, preserve_aspect_ratio, 2);
+VARNEL_CLAP_AT(clap_gui_resize_hints_t, aspect_ratio_width, 4);
+VARNEL_CLAP_AT(clap_gui_resize_hints_t, aspect_ratio_height, 8);
+VARNEL_CLAP_LAYOUT(clap_plugin_gui_t, 120);
+VARNEL_CLAP_AT(clap_plugin_gui_t, get_preferred_api, 8);
+VARNEL_CLAP_AT(clap_plugin_gui_t, create, 16);
+VARNEL_CLAP_AT(clap_plugin_gui_t, destroy, 24);
+VARNEL_CLAP_AT(clap_plugin_gui_t, set_scale, 32);
+VARNEL_CLAP_AT(clap_plugin_gui_t, get_size, 40);
+VARNEL_CLAP_AT(clap_plugin_gui_t, can_resize, 48);
+VARNEL_CLAP_AT(clap_plugin_gui_t, get_resize_hints, 56);
+VARNEL_CLAP_AT(clap_plugin_gui_t, adjust_size, 64);
+VARNEL_CLAP_AT(clap_plugin_gui_t, set_size, 72);
+VARNEL_CLAP_AT(clap_plugin_gui_t, set_parent, 80);
+VARNEL_CLAP_AT(clap_plugin_gui_t, set_transient, 88);
+VARNEL_CLAP_AT(clap_plugin_gui_t, suggest_title, 96);
+VARNEL_CLAP_AT(clap_plugin_gui_t, show, 104);
+VARNEL_CLAP_AT(clap_plugin_gui_t, hide, 112);
+VARNEL_CLAP_LAYOUT(clap_host_gui_t, 40);
+VARNEL_CLAP_AT(clap_host_gui_t, request_resize, 8);
+VARNEL_CLAP_AT(clap_host_gui_t, request_show, 16);
+VARNEL_CLAP_AT(clap_host_gui_t, request_hide, 24);
+VARNEL_CLAP_AT(clap_host_gui_t, closed, 32);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_timer_support_t, 8);
+VARNEL_CLAP_LAYOUT(clap_host_timer_support_t, 16);
+VARNEL_CLAP_AT(clap_host_timer_support_t, unregister_timer, 8);
+
+#undef VARNEL_CLAP_LAYOUT
+#undef VARNEL_CLAP_AT

@@ -1,0 +1,759 @@
+// The CLAP side of Varnel: entry, factory, descriptor, the plug-in's calls
+// and its extensions (audio ports and their layouts, the MIDI note port,
+// parameters, state). See varnel_clap.h.
+#include "clap/varnel_clap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "clap/varnel_clap_gui.h"
+
+namespace varnel::clap {
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+const char* const kFeatures[] = {"audio-effect", "equalizer", "filter", "stereo", "mono", nullptr};
+
+const clap_plugin_descriptor_t kDescriptor = {
+    kVarnelClapVersion,
+    kPluginId,
+    "Varnel",
+    "Quillon, Inc.",
+    "",
+    "",
+    "",
+    "1.1.0",
+    "Fourteen-band filter bank with wet and dry levels",
+    const_cast<const char**>(kFeatures),
+};
+
+// ---------------------------------------------------------------------------
+// Host extensions: fetched in init, each only when its table and every slot
+// we call are present.
+
+template <typename Table>
+const Table* hostExtension(const clap_host_t* host, const char* id) {
+  if (!host || !host->get_extension) return nullptr;
+  return static_cast<const Table*>(host->get_extension(host, id));
+}
+
+// ---------------------------------------------------------------------------
+// Port layouts.
+
+struct LayoutInfo {
+  const char* name;
+  uint32_t inputs;
+  uint32_t outputs;
+};
+
+constexpr LayoutInfo kLayouts[] = {
+    {"Stereo", 2, 2},
+    {"Mono", 1, 1},
+    {"Mono to stereo", 1, 2},
+};
+constexpr uint32_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
+
+const char* portType(uint32_t channels) {
+  return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+}
+
+// ---------------------------------------------------------------------------
+// State: a small header, the effect's bank chunk (all programs with names,
+// values and controller bindings) and a CRC-32 over both, little-endian.
+
+constexpr char kStateMagic[4] = {'V', 'R', 'N', 'L'};
+constexpr uint32_t kStateVersion = 1;
+constexpr uint32_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
+constexpr uint32_t kHeaderSize = 16;  // magic, version, current program, chunk size
+constexpr uint32_t kStateSize = kHeaderSize + kBankSize + 4;
+
+void putU32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t getU32(const uint8_t* at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return v;
+}
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Streams may move fewer bytes than asked: loop until all have moved. A
+// negative answer, a premature end, a zero write or an answer larger than
+// the request is a failure.
+bool writeAll(const clap_ostream_t* stream, const uint8_t* data, uint64_t size) {
+  if (!stream || !stream->write) return false;
+  while (size > 0) {
+    const int64_t n = stream->write(stream, data, size);
+    if (n <= 0 || static_cast<uint64_t>(n) > size) return false;
+    data += n;
+    size -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool readAll(const clap_istream_t* stream, uint8_t* data, uint64_t size) {
+  while (size > 0) {
+    const int64_t n = stream->read(stream, data, size);
+    if (n <= 0 || static_cast<uint64_t>(n) > size) return false;
+    data += n;
+    size -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Texts.
+
+void copyText(char* to, uint32_t capacity, const char* from) {
+  if (capacity == 0) return;
+  std::snprintf(to, capacity, "%s", from);
+}
+
+const char* skipBlanks(const char* text) {
+  while (*text == ' ') ++text;
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The editor's event queue.
+
+bool EditorEventQueue::push(const EditorEvent& event) {
+  const uint32_t t = tail.load(relaxed);
+  if (t - head.load(std::memory_order_acquire) == kCapacity) return false;
+  slots[t % kCapacity] = event;
+  tail.store(t + 1, std::memory_order_release);
+  return true;
+}
+
+bool EditorEventQueue::pop(EditorEvent* event) {
+  const uint32_t h = head.load(relaxed);
+  if (h == tail.load(std::memory_order_acquire)) return false;
+  *event = slots[h % kCapacity];
+  head.store(h + 1, std::memory_order_release);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Audio of one block: channel pointers checked against the chosen layout.
+
+struct BlockAudio {
+  float* in[2] = {};
+  float* out[2] = {};
+  uint32_t inChannels = 0;
+  uint32_t outChannels = 0;
+  bool valid = false;
+
+  BlockAudio(const clap_process_t& p, const LayoutInfo& layout) {
+    if (p.audio_inputs_count < 1 || p.audio_outputs_count < 1 || !p.audio_inputs ||
+        !p.audio_outputs)
+      return;
+    const clap_audio_buffer_t& input = p.audio_inputs[0];
+    const clap_audio_buffer_t& output = p.audio_outputs[0];
+    if (!input.data32 || !output.data32) return;
+    if (input.channel_count < layout.inputs || output.channel_count < layout.outputs) return;
+    inChannels = layout.inputs;
+    outChannels = layout.outputs;
+    for (uint32_t c = 0; c < inChannels; ++c)
+      if (!(in[c] = input.data32[c])) return;
+    for (uint32_t c = 0; c < outChannels; ++c)
+      if (!(out[c] = output.data32[c])) return;
+    valid = true;
+  }
+
+  // Renders frames [from, to) of the block.
+  void render(Lattice2& effect, uint32_t from, uint32_t to) const {
+    if (to <= from) return;
+    float* inputs[2] = {in[0] + from, inChannels > 1 ? in[1] + from : nullptr};
+    float* outputs[2] = {out[0] + from, outChannels > 1 ? out[1] + from : nullptr};
+    effect.processReplacing(inputs, outputs, static_cast<VstInt32>(to - from));
+  }
+};
+
+// Zeroes whatever output channels the host handed over, for a block the
+// plug-in refuses.
+static void silenceOutputs(const clap_process_t& p) {
+  if (!p.audio_outputs) return;
+  for (uint32_t port = 0; port < p.audio_outputs_count; ++port) {
+    const clap_audio_buffer_t& buffer = p.audio_outputs[port];
+    if (!buffer.data32) continue;
+    for (uint32_t c = 0; c < buffer.channel_count; ++c)
+      if (buffer.data32[c]) std::memset(buffer.data32[c], 0, p.frames_count * sizeof(float));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Construction and life cycle.
+
+VarnelClap::VarnelClap(const clap_host_t* host) : clapHost(host) {
+  plugin.desc = &kDescriptor;
+  plugin.plugin_data = this;
+  plugin.init = [](const clap_plugin_t* p) { return from(p)->init(); };
+  plugin.destroy = [](const clap_plugin_t* p) { delete from(p); };
+  plugin.activate = [](const clap_plugin_t* p, double rate, uint32_t, uint32_t) {
+    return from(p)->activate(rate);
+  };
+  plugin.deactivate = [](const clap_plugin_t* p) { from(p)->deactivate(); };
+  plugin.start_processing = [](const clap_plugin_t* p) { return from(p)->startProcessing(); };
+  plugin.stop_processing = [](const clap_plugin_t* p) { from(p)->stopProcessing(); };
+  // Clearing the filters' memory has no seam in the effect (the VST build's
+  // suspend keeps it too); a reset leaves the tails ringing out.
+  plugin.reset = [](const clap_plugin_t*) {};
+  plugin.process = [](const clap_plugin_t* p, const clap_process_t* process) {
+    return from(p)->process(process);
+  };
+  plugin.get_extension = [](const clap_plugin_t* p, const char* id) -> const void* {
+    return pluginExtension(p, id);
+  };
+  plugin.on_main_thread = [](const clap_plugin_t* p) { from(p)->onMainThread(); };
+
+  lattice = std::make_unique<Lattice2>(nullptr);
+  texts = std::make_unique<Lattice2ParameterManager>();
+  lattice->setView(this);
+  for (uint32_t i = 0; i < Lattice2::kNumParams; ++i)
+    hostKnown[i].store(lattice->getParameter(static_cast<VstInt32>(i)), relaxed);
+  hostKnown[kProgramParamId].store(0.0f, relaxed);
+}
+
+VarnelClap::~VarnelClap() {
+  destroyGui(*this);
+  lattice->setView(nullptr);
+}
+
+VarnelClap* VarnelClap::from(const clap_plugin_t* plugin) {
+  return static_cast<VarnelClap*>(plugin->plugin_data);
+}
+
+bool VarnelClap::init() {
+  hostParamsExt = hostExtension<clap_host_params_t>(clapHost, CLAP_EXT_PARAMS);
+  if (hostParamsExt && (!hostParamsExt->rescan || !hostParamsExt->request_flush))
+    hostParamsExt = nullptr;
+  hostStateExt = hostExtension<clap_host_state_t>(clapHost, CLAP_EXT_STATE);
+  if (hostStateExt && !hostStateExt->mark_dirty) hostStateExt = nullptr;
+  hostTimerExt = hostExtension<clap_host_timer_support_t>(clapHost, CLAP_EXT_TIMER_SUPPORT);
+  if (hostTimerExt && (!hostTimerExt->register_timer || !hostTimerExt->unregister_timer))
+    hostTimerExt = nullptr;
+  return true;
+}
+
+bool VarnelClap::activate(double sampleRate) {
+  if (active.load(relaxed)) return false;
+  if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || sampleRate > 1e7) return false;
+  lattice->setSampleRate(static_cast<float>(sampleRate));
+  const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
+  lattice->setChannelCounts(static_cast<VstInt32>(chosen.inputs),
+                            static_cast<VstInt32>(chosen.outputs));
+  active.store(true, std::memory_order_release);
+  return true;
+}
+
+void VarnelClap::deactivate() { active.store(false, std::memory_order_release); }
+
+// Processing needs no preparation beyond activate. A host that calls process
+// while active without start_processing is served all the same; only
+// activation decides.
+bool VarnelClap::startProcessing() { return active.load(std::memory_order_acquire); }
+
+void VarnelClap::stopProcessing() {}
+
+void VarnelClap::onMainThread() {
+  if (bindingsChanged.exchange(false) && hostStateExt) hostStateExt->mark_dirty(clapHost);
+}
+
+// ---------------------------------------------------------------------------
+// Processing: the block is rendered in pieces between event times, so each
+// event acts at its own sample and nothing before it changes.
+
+clap_process_status VarnelClap::process(const clap_process_t* p) {
+  // Before activate or after deactivate the host is wrong: refuse.
+  if (!p || !active.load(std::memory_order_acquire)) return CLAP_PROCESS_ERROR;
+  const BlockAudio audio(*p, kLayouts[layout.load(relaxed)]);
+  handleEvents(p->in_events, p->out_events, p->frames_count, audio.valid ? &audio : nullptr);
+  if (!audio.valid) {
+    silenceOutputs(*p);
+    return CLAP_PROCESS_ERROR;
+  }
+  return CLAP_PROCESS_CONTINUE;
+}
+
+void VarnelClap::flush(const clap_input_events_t* in, const clap_output_events_t* out) {
+  handleEvents(in, out, 0, nullptr);
+}
+
+void VarnelClap::handleEvents(const clap_input_events_t* in, const clap_output_events_t* out,
+                              uint32_t frames, const BlockAudio* audio) {
+  reportEditorEvents(out);
+  reportChanges(out, 0);
+  uint32_t done = 0;
+  const uint32_t count = in && in->size && in->get ? in->size(in) : 0;
+  for (uint32_t e = 0; e < count; ++e) {
+    const clap_event_header_t* event = in->get(in, e);
+    if (!event) continue;
+    // Times past the block or before an earlier event are host mistakes:
+    // the event acts at the nearest time still possible.
+    uint32_t time = frames > 0 ? std::min(event->time, frames - 1) : 0;
+    time = std::max(time, done);
+    if (audio) audio->render(*lattice, done, time);
+    done = time;
+    applyEvent(event);
+    reportChanges(out, time);
+  }
+  if (audio) audio->render(*lattice, done, frames);
+}
+
+void VarnelClap::applyEvent(const clap_event_header_t* event) {
+  if (event->space_id != CLAP_CORE_EVENT_SPACE_ID) return;
+  switch (event->type) {
+    case CLAP_EVENT_PARAM_VALUE: {
+      if (event->size < sizeof(clap_event_param_value_t)) return;
+      const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
+      if (change->param_id == kProgramParamId) {
+        applyProgram(change->value);
+      } else if (change->param_id < Lattice2::kNumParams) {
+        const auto index = static_cast<VstInt32>(change->param_id);
+        const double v = change->value;
+        lattice->setParameter(index, static_cast<float>(v > 1.0 ? 1.0 : v));
+        hostKnown[index].store(lattice->getParameter(index), relaxed);
+      }
+      return;
+    }
+    case CLAP_EVENT_MIDI: {
+      if (event->size < sizeof(clap_event_midi_t)) return;
+      const auto* midi = reinterpret_cast<const clap_event_midi_t*>(event);
+      if (midi->port_index != 0 || (midi->data[0] & 0xF0) != 0xB0) return;
+      const bool wasLearning = lattice->isLearning();
+      lattice->controlChange(midi->data[1], midi->data[2]);
+      if (wasLearning && !lattice->isLearning()) {
+        // A controller was bound: the session changed beyond the parameter
+        // values, which the host hears of on the main thread.
+        bindingsChanged.store(true);
+        if (clapHost && clapHost->request_callback) clapHost->request_callback(clapHost);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void VarnelClap::applyProgram(double value) {
+  if (!std::isfinite(value)) return;
+  const int program = static_cast<int>(std::clamp(value, 0.0, Lattice2::kNumPrograms - 1.0));
+  if (program != currentProgram.load(relaxed)) {
+    lattice->setProgram(program);
+    currentProgram.store(program, relaxed);
+  }
+  hostKnown[kProgramParamId].store(static_cast<float>(program), relaxed);
+}
+
+void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
+  EditorEvent event;
+  while (editorEvents.pop(&event)) {
+    if (event.kind == EditorEvent::kValue) hostKnown[event.index].store(event.value, relaxed);
+    if (!out || !out->try_push) continue;
+    if (event.kind == EditorEvent::kValue) {
+      clap_event_param_value_t value = {};
+      value.header = {sizeof value, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE,
+                      CLAP_EVENT_IS_LIVE};
+      value.param_id = event.index;
+      value.note_id = -1;
+      value.port_index = -1;
+      value.channel = -1;
+      value.key = -1;
+      value.value = event.value;
+      out->try_push(out, &value.header);
+    } else {
+      clap_event_param_gesture_t gesture = {};
+      gesture.header = {
+          sizeof gesture, 0, CLAP_CORE_EVENT_SPACE_ID,
+          static_cast<uint16_t>(event.kind == EditorEvent::kBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                  : CLAP_EVENT_PARAM_GESTURE_END),
+          CLAP_EVENT_IS_LIVE};
+      gesture.param_id = event.index;
+      out->try_push(out, &gesture.header);
+    }
+  }
+}
+
+void VarnelClap::reportChanges(const clap_output_events_t* out, uint32_t time) {
+  const auto report = [&](clap_id id, float value) {
+    hostKnown[id].store(value, relaxed);
+    if (!out || !out->try_push) return;
+    clap_event_param_value_t event = {};
+    // Moves the plug-in made itself (MIDI controllers, program changes,
+    // loaded state): the host shows them but does not record them.
+    event.header = {sizeof event, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE,
+                    CLAP_EVENT_DONT_RECORD};
+    event.param_id = id;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    out->try_push(out, &event.header);
+  };
+  const float program = static_cast<float>(currentProgram.load(relaxed));
+  if (hostKnown[kProgramParamId].load(relaxed) != program) report(kProgramParamId, program);
+  for (uint32_t i = 0; i < Lattice2::kNumParams; ++i) {
+    const float value = lattice->getParameter(static_cast<VstInt32>(i));
+    if (hostKnown[i].load(relaxed) != value) report(i, value);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The editor's side (UI thread).
+
+float VarnelClap::parameterValue(int index) const {
+  if (index < 0 || index >= Lattice2::kNumParams) return 0.0f;
+  return lattice->getParameter(index);
+}
+
+void VarnelClap::beginGesture(int index) {
+  if (index < 0 || index >= Lattice2::kNumParams) return;
+  editorEvents.push({EditorEvent::kBegin, static_cast<uint8_t>(index), 0.0f});
+  if (hostParamsExt) hostParamsExt->request_flush(clapHost);
+}
+
+void VarnelClap::changeParameter(int index, float normalized) {
+  if (index < 0 || index >= Lattice2::kNumParams) return;
+  lattice->setParameter(index, normalized);
+  editorEvents.push(
+      {EditorEvent::kValue, static_cast<uint8_t>(index), lattice->getParameter(index)});
+  if (hostParamsExt) hostParamsExt->request_flush(clapHost);
+}
+
+void VarnelClap::endGesture(int index) {
+  if (index < 0 || index >= Lattice2::kNumParams) return;
+  editorEvents.push({EditorEvent::kEnd, static_cast<uint8_t>(index), 0.0f});
+  if (hostParamsExt) hostParamsExt->request_flush(clapHost);
+}
+
+void VarnelClap::toggleLearn(int index) {
+  const bool bound = index >= 0 && index < Lattice2::kNumParams &&
+                     lattice->controllerOf(index) != Lattice2::kNoController;
+  lattice->toggleMidiLearn(index);
+  // Cancelling a bound knob's learn removes its binding.
+  if (bound && lattice->controllerOf(index) == Lattice2::kNoController && hostStateExt)
+    hostStateExt->mark_dirty(clapHost);
+}
+
+void VarnelClap::parameterTexts(int index, char* name, char* display, char* label) const {
+  lattice->getParameterName(index, name);
+  lattice->getParameterDisplay(index, display);
+  lattice->getParameterLabel(index, label);
+}
+
+void VarnelClap::setParameter(VstInt32 index, float value) {
+  guiParameterChanged(*this, index, value);
+}
+
+void VarnelClap::highlightControl(VstInt32 index, bool on) { guiHighlight(*this, index, on); }
+
+// ---------------------------------------------------------------------------
+// Audio ports and layouts (main thread).
+
+uint32_t VarnelClap::audioPortCount(bool) const { return 1; }
+
+bool VarnelClap::audioPortInfo(uint32_t index, bool isInput, clap_audio_port_info_t* info) const {
+  if (index != 0 || !info) return false;
+  const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
+  const uint32_t channels = isInput ? chosen.inputs : chosen.outputs;
+  *info = {};
+  info->id = 0;
+  copyText(info->name, sizeof info->name, isInput ? "Input" : "Output");
+  info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+  info->channel_count = channels;
+  info->port_type = portType(channels);
+  info->in_place_pair = chosen.inputs == chosen.outputs ? 0 : CLAP_INVALID_ID;
+  return true;
+}
+
+bool VarnelClap::selectLayout(clap_id id) {
+  if (id >= kLayoutCount || active.load(std::memory_order_acquire)) return false;
+  layout.store(id, relaxed);
+  lattice->setChannelCounts(static_cast<VstInt32>(kLayouts[id].inputs),
+                            static_cast<VstInt32>(kLayouts[id].outputs));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters. Values are the effect's normalized 0..1 values; hosts show the
+// text value_to_text gives. The program selector counts programs.
+
+bool VarnelClap::paramInfo(uint32_t index, clap_param_info_t* info) const {
+  if (index >= kParamCount || !info) return false;
+  *info = {};
+  info->id = index;
+  if (index == kProgramParamId) {
+    info->flags = CLAP_PARAM_IS_STEPPED | kClapParamIsEnum;
+    copyText(info->name, sizeof info->name, "Program");
+    info->min_value = 0.0;
+    info->max_value = Lattice2::kNumPrograms - 1;
+    info->default_value = 0.0;
+    return true;
+  }
+  const int i = static_cast<int>(index);
+  info->flags = CLAP_PARAM_IS_AUTOMATABLE;
+  copyText(info->name, sizeof info->name, skipBlanks(texts->getLongName(i).c_str()));
+  copyText(info->module, sizeof info->module,
+           i == Lattice2::kWetLevel || i == Lattice2::kDryLevel ? "Mix" : "Bands");
+  info->min_value = 0.0;
+  info->max_value = 1.0;
+  info->default_value = texts->plainToNormalized(i, texts->getDefault(i));
+  return true;
+}
+
+bool VarnelClap::paramValue(clap_id id, double* value) const {
+  if (!value) return false;
+  if (id == kProgramParamId) {
+    *value = currentProgram.load(relaxed);
+    return true;
+  }
+  if (id >= Lattice2::kNumParams) return false;
+  *value = lattice->getParameter(static_cast<VstInt32>(id));
+  return true;
+}
+
+bool VarnelClap::valueToText(clap_id id, double value, char* text, uint32_t capacity) const {
+  if (!text || capacity == 0 || !std::isfinite(value)) return false;
+  if (id == kProgramParamId) {
+    char name[kVstMaxProgNameLen + 1] = {};
+    const int program = static_cast<int>(std::clamp(value, 0.0, Lattice2::kNumPrograms - 1.0));
+    lattice->getProgramNameIndexed(0, program, name);
+    copyText(text, capacity, name);
+    return true;
+  }
+  if (id >= Lattice2::kNumParams) return false;
+  // The same texts the VST build shows: its display, then its label.
+  const int i = static_cast<int>(id);
+  texts->setNormalized(i, static_cast<float>(std::clamp(value, 0.0, 1.0)));
+  char display[kVstMaxParamStrLen + 1] = {};
+  char label[kVstMaxParamStrLen + 1] = {};
+  texts->getDisplay(i, display, kVstMaxParamStrLen);
+  texts->getLabel(i, label, kVstMaxParamStrLen);
+  if (label[0])
+    std::snprintf(text, capacity, "%s %s", skipBlanks(display), label);
+  else
+    copyText(text, capacity, skipBlanks(display));
+  return true;
+}
+
+bool VarnelClap::textToValue(clap_id id, const char* text, double* value) const {
+  if (!text || !value) return false;
+  if (id == kProgramParamId) {
+    char name[kVstMaxProgNameLen + 1] = {};
+    for (int p = 0; p < Lattice2::kNumPrograms; ++p) {
+      lattice->getProgramNameIndexed(0, p, name);
+      if (std::strcmp(skipBlanks(text), name) == 0) {
+        *value = p;
+        return true;
+      }
+    }
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *skipBlanks(end) != '\0' || number < 0 || number >= Lattice2::kNumPrograms)
+      return false;
+    *value = static_cast<double>(number);
+    return true;
+  }
+  if (id >= Lattice2::kNumParams) return false;
+  const int i = static_cast<int>(id);
+  float plain = 0.0f;
+  if (!texts->parsePlain(i, text, &plain)) return false;
+  *value = std::clamp(texts->plainToNormalized(i, plain), 0.0f, 1.0f);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// State (main thread).
+
+bool VarnelClap::saveState(const clap_ostream_t* stream) {
+  void* bank = nullptr;
+  if (lattice->getChunk(&bank, false) != static_cast<VstInt32>(kBankSize) || !bank) return false;
+  uint8_t state[kStateSize];
+  std::memcpy(state, kStateMagic, 4);
+  putU32(state + 4, kStateVersion);
+  putU32(state + 8, static_cast<uint32_t>(currentProgram.load(relaxed)));
+  putU32(state + 12, kBankSize);
+  std::memcpy(state + kHeaderSize, bank, kBankSize);
+  putU32(state + kHeaderSize + kBankSize, crc32(state, kHeaderSize + kBankSize));
+  return writeAll(stream, state, sizeof state);
+}
+
+bool VarnelClap::loadState(const clap_istream_t* stream) {
+  if (!stream || !stream->read) return false;
+  uint8_t state[kStateSize];
+  if (!readAll(stream, state, sizeof state)) return false;
+  // Anything after our state means it is not ours.
+  uint8_t extra;
+  if (stream->read(stream, &extra, 1) > 0) return false;
+  if (std::memcmp(state, kStateMagic, 4) != 0 || getU32(state + 4) != kStateVersion ||
+      getU32(state + 12) != kBankSize ||
+      getU32(state + kHeaderSize + kBankSize) != crc32(state, kHeaderSize + kBankSize))
+    return false;
+  const uint32_t program = getU32(state + 8);
+  if (program >= static_cast<uint32_t>(Lattice2::kNumPrograms)) return false;
+  if (!lattice->setChunk(state + kHeaderSize, static_cast<VstInt32>(kBankSize), false))
+    return false;
+  lattice->setProgram(static_cast<VstInt32>(program));
+  currentProgram.store(static_cast<int>(program), relaxed);
+  if (hostParamsExt)
+    hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Extension tables.
+
+namespace {
+
+const clap_plugin_audio_ports_t kAudioPorts = {
+    [](const clap_plugin_t* p, bool isInput) {
+      return VarnelClap::from(p)->audioPortCount(isInput);
+    },
+    [](const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) {
+      return VarnelClap::from(p)->audioPortInfo(index, isInput, info);
+    },
+};
+
+const clap_plugin_audio_ports_config_t kAudioPortsConfig = {
+    [](const clap_plugin_t*) { return kLayoutCount; },
+    [](const clap_plugin_t*, uint32_t index, clap_audio_ports_config_t* config) {
+      if (index >= kLayoutCount || !config) return false;
+      const LayoutInfo& l = kLayouts[index];
+      *config = {};
+      config->id = index;
+      copyText(config->name, sizeof config->name, l.name);
+      config->input_port_count = 1;
+      config->output_port_count = 1;
+      config->has_main_input = true;
+      config->main_input_channel_count = l.inputs;
+      config->main_input_port_type = portType(l.inputs);
+      config->has_main_output = true;
+      config->main_output_channel_count = l.outputs;
+      config->main_output_port_type = portType(l.outputs);
+      return true;
+    },
+    [](const clap_plugin_t* p, clap_id id) { return VarnelClap::from(p)->selectLayout(id); },
+};
+
+const clap_plugin_note_ports_t kNotePorts = {
+    [](const clap_plugin_t*, bool isInput) -> uint32_t { return isInput ? 1 : 0; },
+    [](const clap_plugin_t*, uint32_t index, bool isInput, clap_note_port_info_t* info) {
+      if (index != 0 || !isInput || !info) return false;
+      *info = {};
+      info->id = 0;
+      info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
+      info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+      copyText(info->name, sizeof info->name, "MIDI In");
+      return true;
+    },
+};
+
+const clap_plugin_params_t kParams = {
+    [](const clap_plugin_t*) { return kParamCount; },
+    [](const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) {
+      return VarnelClap::from(p)->paramInfo(index, info);
+    },
+    [](const clap_plugin_t* p, clap_id id, double* value) {
+      return VarnelClap::from(p)->paramValue(id, value);
+    },
+    [](const clap_plugin_t* p, clap_id id, double value, char* text, uint32_t capacity) {
+      return VarnelClap::from(p)->valueToText(id, value, text, capacity);
+    },
+    [](const clap_plugin_t* p, clap_id id, const char* text, double* value) {
+      return VarnelClap::from(p)->textToValue(id, text, value);
+    },
+    [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+      VarnelClap::from(p)->flush(in, out);
+    },
+};
+
+const clap_plugin_state_t kState = {
+    [](const clap_plugin_t* p, const clap_ostream_t* stream) {
+      return VarnelClap::from(p)->saveState(stream);
+    },
+    [](const clap_plugin_t* p, const clap_istream_t* stream) {
+      return VarnelClap::from(p)->loadState(stream);
+    },
+};
+
+}  // namespace
+
+const void* pluginExtension(const clap_plugin_t* plugin, const char* id) {
+  if (!id) return nullptr;
+  if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPorts;
+  if (std::strcmp(id, kClapExtAudioPortsConfig) == 0) return &kAudioPortsConfig;
+  if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
+  if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
+  if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
+  return guiExtension(plugin, id);
+}
+
+// ---------------------------------------------------------------------------
+// Entry and factory.
+
+namespace {
+
+std::mutex initMutex;
+int initCount = 0;
+
+bool entryInit(const char*) {
+  // Repeated init/deinit pairs are allowed; there is nothing to set up.
+  std::lock_guard<std::mutex> lock(initMutex);
+  ++initCount;
+  return true;
+}
+
+void entryDeinit() {
+  std::lock_guard<std::mutex> lock(initMutex);
+  if (initCount > 0) --initCount;
+}
+
+const clap_plugin_factory_t kFactory = {
+    [](const clap_plugin_factory_t*) -> uint32_t { return 1; },
+    [](const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t* {
+      return index == 0 ? &kDescriptor : nullptr;
+    },
+    [](const clap_plugin_factory_t*, const clap_host_t* host,
+       const char* id) -> const clap_plugin_t* {
+      if (!host || !id || std::strcmp(id, kPluginId) != 0) return nullptr;
+      if (host->clap_version.major < 1) return nullptr;
+      try {
+        return (new VarnelClap(host))->clapPlugin();
+      } catch (...) {
+        return nullptr;  // out of memory: no instance rather than an exception
+      }
+    },
+};
+
+const void* entryFactory(const char* id) {
+  if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &kFactory;
+  return nullptr;
+}
+
+}  // namespace
+
+}  // namespace varnel::clap
+
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
+    kVarnelClapVersion,
+    varnel::clap::entryInit,
+    varnel::clap::entryDeinit,
+    varnel::clap::entryFactory,
+};

@@ -1,0 +1,148 @@
+// Varnel as a CLAP plug-in: a thin adapter that owns one Lattice2 and maps
+// the CLAP calls onto its operations. Everything the effect does (signal
+// chain, parameters, programs, chunks, MIDI learn) stays in Lattice2; this
+// class only translates, splits blocks at event times and carries values
+// between the host's threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "clap/clap_abi.h"
+#include "params/lattice2_parameter_manager.h"
+#include "plugin/lattice2.h"
+#include "plugin/lattice2_view.h"
+
+namespace varnel::clap {
+
+inline constexpr char kPluginId[] = "com.quillon.varnel";
+// Parameter ids are the effect's parameter indexes 0..16; the program
+// selector follows them.
+inline constexpr clap_id kProgramParamId = Lattice2::kNumParams;
+inline constexpr uint32_t kParamCount = Lattice2::kNumParams + 1;
+
+// Port layouts the host may choose (audio-ports-config ids).
+enum class Layout : clap_id { kStereo = 0, kMono = 1, kMonoToStereo = 2 };
+
+// Parameter moves the editor makes on the UI thread, handed to the audio
+// thread (or to flush) to be reported to the host as events.
+struct EditorEvent {
+  enum Kind : uint8_t { kBegin, kValue, kEnd } kind;
+  uint8_t index;
+  float value;
+};
+
+// Single-producer (UI thread), single-consumer (whoever runs process or
+// flush) queue of fixed capacity; neither side allocates or blocks.
+class EditorEventQueue {
+ public:
+  bool push(const EditorEvent& event);
+  bool pop(EditorEvent* event);
+
+ private:
+  static constexpr uint32_t kCapacity = 1024;  // a power of two
+  EditorEvent slots[kCapacity] = {};
+  std::atomic<uint32_t> head{0};  // next slot to read
+  std::atomic<uint32_t> tail{0};  // next slot to write
+};
+
+class ClapGui;
+
+class VarnelClap final : public Lattice2View {
+ public:
+  explicit VarnelClap(const clap_host_t* host);
+  ~VarnelClap();
+
+  const clap_plugin_t* clapPlugin() const { return &plugin; }
+  static VarnelClap* from(const clap_plugin_t* plugin);
+
+  Lattice2& effect() { return *lattice; }
+  const clap_host_t* host() const { return clapHost; }
+  const clap_host_params_t* hostParams() const { return hostParamsExt; }
+  const clap_host_timer_support_t* hostTimers() const { return hostTimerExt; }
+
+  // What the editor asks of the plug-in (UI thread).
+  float parameterValue(int index) const;
+  void beginGesture(int index);
+  void changeParameter(int index, float normalized);
+  void endGesture(int index);
+  void toggleLearn(int index);
+  // The VST texts of a parameter: name, display and label.
+  void parameterTexts(int index, char* name, char* display, char* label) const;
+
+  // Lattice2View: the effect reports every parameter move and learn
+  // outline here, possibly on the audio thread. Only atomics are touched.
+  void setParameter(VstInt32 index, float value) override;
+  void highlightControl(VstInt32 index, bool on) override;
+
+  // The plug-in's calls, public for the C trampolines in the source file.
+  bool init();
+  bool activate(double sampleRate);
+  void deactivate();
+  bool startProcessing();
+  void stopProcessing();
+  clap_process_status process(const clap_process_t* process);
+  void onMainThread();
+
+  uint32_t audioPortCount(bool isInput) const;
+  bool audioPortInfo(uint32_t index, bool isInput, clap_audio_port_info_t* info) const;
+  bool selectLayout(clap_id id);
+
+  bool paramInfo(uint32_t index, clap_param_info_t* info) const;
+  bool paramValue(clap_id id, double* value) const;
+  bool valueToText(clap_id id, double value, char* text, uint32_t capacity) const;
+  bool textToValue(clap_id id, const char* text, double* value) const;
+  void flush(const clap_input_events_t* in, const clap_output_events_t* out);
+
+  bool saveState(const clap_ostream_t* stream);
+  bool loadState(const clap_istream_t* stream);
+
+  // The editor's state while the host has a GUI created (clap_gui.cpp).
+  std::atomic<ClapGui*>& guiState() { return editorGui; }
+  bool isActive() const { return active.load(std::memory_order_acquire); }
+
+ private:
+  // Applies one input event at its place in the block; unknown kinds and
+  // ids are ignored.
+  void applyEvent(const clap_event_header_t* event);
+  void applyProgram(double value);
+  // Tells the host about parameter values it has not heard of yet (MIDI
+  // moves, program changes, state loads), as events at `time`.
+  void reportChanges(const clap_output_events_t* out, uint32_t time);
+  void reportEditorEvents(const clap_output_events_t* out);
+  void handleEvents(const clap_input_events_t* in, const clap_output_events_t* out, uint32_t frames,
+                    const struct BlockAudio* audio);
+
+  clap_plugin_t plugin;
+  const clap_host_t* clapHost;
+  const clap_host_params_t* hostParamsExt = nullptr;
+  const clap_host_state_t* hostStateExt = nullptr;
+  const clap_host_timer_support_t* hostTimerExt = nullptr;
+
+  std::unique_ptr<Lattice2> lattice;
+  // Metadata and text conversions on the main thread, apart from the
+  // effect's own manager that the audio thread writes.
+  std::unique_ptr<Lattice2ParameterManager> texts;
+
+  std::atomic<bool> active{false};
+  std::atomic<clap_id> layout{static_cast<clap_id>(Layout::kStereo)};
+  std::atomic<int> currentProgram{0};
+  // Values the host was last told of (or told us), per parameter id; the
+  // last slot is the program. Read and written by process/flush only.
+  std::atomic<float> hostKnown[kParamCount];
+  // Set when learning bound a controller: the host is told the state is
+  // dirty on the main thread.
+  std::atomic<bool> bindingsChanged{false};
+  EditorEventQueue editorEvents;
+  // Made at the first gui.create, deleted with the plug-in; read by the
+  // effect's hand-overs on any thread.
+  std::atomic<ClapGui*> editorGui{nullptr};
+};
+
+// The plug-in's extension tables by id (null for ids it does not know).
+const void* pluginExtension(const clap_plugin_t* plugin, const char* id);
+
+}  // namespace varnel::clap
+
+extern "C" const clap_plugin_entry_t clap_entry;

@@ -1,0 +1,196 @@
+// The GUI side of the CLAP adapter: Varnel's editor window embedded in the
+// host's window (API "x11", through set_parent), driven by the host's timer
+// on the main thread; the plug-in runs no thread of its own.
+//
+// The editor object is made at the first gui.create and lives as long as the
+// plug-in, so the effect's hand-overs (which may come from the audio thread)
+// always reach a live object; gui.destroy only closes its window. The window
+// exists while the GUI is shown: show opens it in the parent, hide closes it.
+#include "clap/varnel_clap_gui.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "editor/editor_controller.h"
+#include "editor/lattice2_editor.h"
+
+namespace varnel::clap {
+
+namespace {
+constexpr uint32_t kIdlePeriodMs = 30;  // ~33 repaints a second
+}
+
+class ClapGui final : public EditorController {
+ public:
+  explicit ClapGui(VarnelClap& owner) : plugin(owner), window(*this) {}
+
+  VarnelClap& plugin;
+  Lattice2Editor window;
+  bool created = false;
+  unsigned long parent = 0;
+  clap_id timer = CLAP_INVALID_ID;
+
+  bool show() {
+    if (!created || parent == 0) return false;
+    if (window.isOpen()) return true;
+    const clap_host_timer_support_t* timers = plugin.hostTimers();
+    if (!timers || !timers->register_timer(plugin.host(), kIdlePeriodMs, &timer)) {
+      timer = CLAP_INVALID_ID;
+      return false;
+    }
+    window.open(reinterpret_cast<void*>(parent));
+    return true;
+  }
+
+  void hide() {
+    window.close();
+    if (timer != CLAP_INVALID_ID) plugin.hostTimers()->unregister_timer(plugin.host(), timer);
+    timer = CLAP_INVALID_ID;
+  }
+
+  // EditorController: what the window asks of the plug-in.
+  float parameterValue(int index) const override { return plugin.parameterValue(index); }
+  void beginGesture(int index) override { plugin.beginGesture(index); }
+  void changeParameter(int index, float normalized) override {
+    plugin.changeParameter(index, normalized);
+  }
+  void endGesture(int index) override { plugin.endGesture(index); }
+  void toggleLearn(int index) override { plugin.toggleLearn(index); }
+  ParameterTexts parameterTexts(int index) const override {
+    ParameterTexts texts{};
+    if (index < 0 || index >= Lattice2::kNumParams) return texts;
+    char name[256] = {}, display[256] = {}, label[256] = {};
+    plugin.parameterTexts(index, name, display, label);
+    std::snprintf(texts.name, sizeof texts.name, "%s", name);
+    std::snprintf(texts.display, sizeof texts.display, "%s", display);
+    std::snprintf(texts.label, sizeof texts.label, "%s", label);
+    return texts;
+  }
+};
+
+namespace {
+
+ClapGui* guiOf(const clap_plugin_t* p) {
+  return VarnelClap::from(p)->guiState().load(std::memory_order_acquire);
+}
+
+bool isX11(const char* api) { return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0; }
+
+const clap_plugin_gui_t kGui = {
+    // is_api_supported: embedded X11. (Scanners ask with a host that offers
+    // no extensions at all; create is where a missing timer counts.)
+    [](const clap_plugin_t*, const char* api, bool floating) { return isX11(api) && !floating; },
+    [](const clap_plugin_t*, const char** api, bool* floating) {
+      if (!api || !floating) return false;
+      *api = CLAP_WINDOW_API_X11;
+      *floating = false;
+      return true;
+    },
+    // create: the window needs the host's timer for its events and repaints.
+    [](const clap_plugin_t* p, const char* api, bool floating) {
+      VarnelClap* plugin = VarnelClap::from(p);
+      if (!isX11(api) || floating || !plugin->hostTimers()) return false;
+      ClapGui* gui = guiOf(p);
+      if (gui && gui->created) return false;
+      if (!gui) {
+        gui = new ClapGui(*plugin);
+        plugin->guiState().store(gui, std::memory_order_release);
+      }
+      gui->created = true;
+      gui->parent = 0;
+      return true;
+    },
+    // destroy
+    [](const clap_plugin_t* p) {
+      ClapGui* gui = guiOf(p);
+      if (!gui || !gui->created) return;
+      gui->hide();
+      gui->created = false;
+      gui->parent = 0;
+    },
+    // set_scale: the editor has one size; a high-density editor does not exist yet.
+    [](const clap_plugin_t*, double) { return false; },
+    // get_size
+    [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+      ClapGui* gui = guiOf(p);
+      if (!gui || !gui->created || !width || !height) return false;
+      *width = static_cast<uint32_t>(gui->window.width());
+      *height = static_cast<uint32_t>(gui->window.height());
+      return true;
+    },
+    [](const clap_plugin_t*) { return false; },  // can_resize
+    [](const clap_plugin_t*, clap_gui_resize_hints_t* hints) {
+      if (!hints) return false;
+      *hints = {};
+      return true;
+    },
+    // adjust_size: the only usable size is the window's own.
+    [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+      ClapGui* gui = guiOf(p);
+      if (!gui || !gui->created || !width || !height) return false;
+      *width = static_cast<uint32_t>(gui->window.width());
+      *height = static_cast<uint32_t>(gui->window.height());
+      return true;
+    },
+    // set_size: accepted only at the window's own size.
+    [](const clap_plugin_t* p, uint32_t width, uint32_t height) {
+      ClapGui* gui = guiOf(p);
+      return gui && gui->created && width == static_cast<uint32_t>(gui->window.width()) &&
+             height == static_cast<uint32_t>(gui->window.height());
+    },
+    // set_parent: remembered; a window already shown moves to the new parent.
+    [](const clap_plugin_t* p, const clap_window_t* window) {
+      ClapGui* gui = guiOf(p);
+      if (!gui || !gui->created || !window || !isX11(window->api) || window->x11 == 0) return false;
+      const bool shown = gui->window.isOpen();
+      if (shown) gui->hide();
+      gui->parent = window->x11;
+      return shown ? gui->show() : true;
+    },
+    [](const clap_plugin_t*, const clap_window_t*) { return false; },  // set_transient
+    [](const clap_plugin_t*, const char*) {},                          // suggest_title
+    [](const clap_plugin_t* p) {                                       // show
+      ClapGui* gui = guiOf(p);
+      return gui && gui->show();
+    },
+    [](const clap_plugin_t* p) {  // hide
+      ClapGui* gui = guiOf(p);
+      if (!gui || !gui->created) return false;
+      gui->hide();
+      return true;
+    },
+};
+
+const clap_plugin_timer_support_t kTimer = {
+    [](const clap_plugin_t* p, clap_id id) {
+      ClapGui* gui = guiOf(p);
+      if (gui && gui->created && id == gui->timer) gui->window.idle();
+    },
+};
+
+}  // namespace
+
+const void* guiExtension(const clap_plugin_t*, const char* id) {
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
+  if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimer;
+  return nullptr;
+}
+
+void destroyGui(VarnelClap& plugin) {
+  ClapGui* gui = plugin.guiState().exchange(nullptr);
+  if (!gui) return;
+  gui->hide();
+  delete gui;
+}
+
+void guiParameterChanged(VarnelClap& plugin, int index, float normalized) {
+  if (ClapGui* gui = plugin.guiState().load(std::memory_order_acquire))
+    gui->window.parameterChanged(index, normalized);
+}
+
+void guiHighlight(VarnelClap& plugin, int index, bool on) {
+  if (ClapGui* gui = plugin.guiState().load(std::memory_order_acquire))
+    gui->window.highlightControl(index, on);
+}
+
+}  // namespace varnel::clap

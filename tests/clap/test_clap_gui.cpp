@@ -1,0 +1,225 @@
+// The editor through the CLAP GUI extension, in a real X server: embedded
+// in a host window with set_parent, driven only by the host's timer on this
+// thread, sized as the window, gone after hide or destroy in any order, and
+// a knob drag reaching the host as gesture-begin, values, gesture-end.
+// Needs an X display ($DISPLAY; scripts/test.sh starts Xvfb); skipped
+// without one.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "clap_fixture.h"
+#include "editor/lattice2_layout.h"
+
+// After gtest: Xlib's macros (None, Bool...) would break its headers.
+#include <X11/Xlib.h>
+
+namespace varnel::test {
+namespace {
+
+// One connection for the whole process, opened once: Xvfb resets when its
+// last client leaves, and a test connecting during a reset is refused.
+Display* sharedDisplay() {
+  static Display* display = [] {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (Display* d = XOpenDisplay(nullptr)) return d;
+      if (!std::getenv("DISPLAY")) break;
+      usleep(100000);
+    }
+    return static_cast<Display*>(nullptr);
+  }();
+  return display;
+}
+
+class ClapGuiTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    display = sharedDisplay();
+    if (!display) GTEST_SKIP() << "no X display";
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    clap = makeClap(linkedLibrary());
+    gui = clap->gui();
+    ASSERT_NE(gui, nullptr);
+  }
+  void TearDown() override {
+    clap.reset();
+    if (display) {
+      XDestroyWindow(display, parent);
+      XSync(display, False);
+    }
+  }
+
+  std::vector<Window> children() {
+    XSync(display, False);
+    Window root = 0, up = 0, *list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display, parent, &root, &up, &list, &count)) {
+      result.assign(list, list + count);
+      if (list) XFree(list);
+    }
+    return result;
+  }
+
+  bool create() { return gui->create(clap->plugin(), CLAP_WINDOW_API_X11, false); }
+  bool setParent() {
+    clap_window_t window = {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    return gui->set_parent(clap->plugin(), &window);
+  }
+  void idle(int times = 3) {
+    for (int i = 0; i < times; ++i) clap->fireTimers();
+  }
+  // A mouse event sent to the editor's window (not through the shared
+  // pointer, so parallel tests cannot disturb it).
+  void send(Window window, int type, int x, int y, unsigned state) {
+    XEvent e = {};
+    // The motion and button records share their leading fields.
+    e.xbutton.type = type;
+    e.xbutton.send_event = True;
+    e.xbutton.display = display;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.x = e.xbutton.x_root = x;
+    e.xbutton.y = e.xbutton.y_root = y;
+    e.xbutton.state = state;
+    e.xbutton.same_screen = True;
+    if (type != MotionNotify) e.xbutton.button = Button1;
+    XSendEvent(display, window, True,
+               type == MotionNotify ? PointerMotionMask
+                                    : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask),
+               &e);
+    XSync(display, False);
+    idle();
+  }
+
+  Display* display = nullptr;
+  Window parent = 0;
+  std::unique_ptr<host::ClapInstance> clap;
+  const clap_plugin_gui_t* gui = nullptr;
+};
+
+TEST_F(ClapGuiTest, EmbeddedX11OnlyWithTheWindowsSize) {
+  EXPECT_TRUE(gui->is_api_supported(clap->plugin(), CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(gui->is_api_supported(clap->plugin(), CLAP_WINDOW_API_X11, true));
+  EXPECT_FALSE(gui->is_api_supported(clap->plugin(), CLAP_WINDOW_API_WAYLAND, false));
+  EXPECT_FALSE(gui->create(clap->plugin(), CLAP_WINDOW_API_WAYLAND, false));
+  EXPECT_FALSE(gui->create(clap->plugin(), nullptr, true));
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(gui->get_preferred_api(clap->plugin(), &api, &floating));
+  EXPECT_STREQ(api, "x11");
+  EXPECT_FALSE(floating);
+
+  uint32_t w = 0, h = 0;
+  EXPECT_FALSE(gui->get_size(clap->plugin(), &w, &h));  // before create
+  ASSERT_TRUE(create());
+  EXPECT_FALSE(create());  // already created
+  EXPECT_FALSE(gui->set_scale(clap->plugin(), 2.0));
+  ASSERT_TRUE(gui->get_size(clap->plugin(), &w, &h));
+  EXPECT_EQ(w, 580u);
+  EXPECT_EQ(h, 521u);
+  EXPECT_FALSE(gui->can_resize(clap->plugin()));
+  EXPECT_TRUE(gui->set_size(clap->plugin(), 580, 521));
+  EXPECT_FALSE(gui->set_size(clap->plugin(), 600, 521));
+  uint32_t aw = 100, ah = 100;
+  ASSERT_TRUE(gui->adjust_size(clap->plugin(), &aw, &ah));
+  EXPECT_EQ(aw, 580u);
+  EXPECT_EQ(ah, 521u);
+  EXPECT_FALSE(gui->show(clap->plugin()));  // no parent yet
+  clap_window_t other = {};
+  other.api = CLAP_WINDOW_API_WAYLAND;
+  other.x11 = parent;
+  EXPECT_FALSE(gui->set_parent(clap->plugin(), &other));
+  EXPECT_FALSE(gui->set_parent(clap->plugin(), nullptr));
+}
+
+TEST_F(ClapGuiTest, ShowHideDestroyInAnyOrderLeaveNothingBehind) {
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  EXPECT_TRUE(children().empty()) << "not visible before show";
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  EXPECT_EQ(children().size(), 1u);
+  ASSERT_EQ(clap->timers().size(), 1u);
+  EXPECT_LE(clap->timers()[0].periodMs, 50u);
+  idle();
+  EXPECT_TRUE(gui->show(clap->plugin()));  // again: nothing new
+  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(clap->timers().size(), 1u);
+
+  ASSERT_TRUE(gui->hide(clap->plugin()));
+  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(clap->timers().empty());
+  EXPECT_TRUE(gui->hide(clap->plugin()));  // hidden twice
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  EXPECT_EQ(children().size(), 1u);
+
+  gui->destroy(clap->plugin());  // while shown
+  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(clap->timers().empty());
+  gui->destroy(clap->plugin());  // destroyed twice
+  EXPECT_FALSE(gui->show(clap->plugin()));
+  EXPECT_FALSE(gui->hide(clap->plugin()));
+
+  // A new GUI after destroy, then the plug-in destroyed with it shown.
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  EXPECT_EQ(children().size(), 1u);
+  clap.reset();
+  EXPECT_TRUE(children().empty());
+}
+
+TEST_F(ClapGuiTest, ParentChangesWhileShownMoveTheWindow) {
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  const Window second =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
+  clap_window_t window = {};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = second;
+  ASSERT_TRUE(gui->set_parent(clap->plugin(), &window));
+  EXPECT_TRUE(children().empty());
+  EXPECT_EQ(clap->timers().size(), 1u);
+  gui->destroy(clap->plugin());
+  XDestroyWindow(display, second);
+}
+
+TEST_F(ClapGuiTest, KnobDragReachesTheHostAsAGesture) {
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  idle();
+  const auto list = children();
+  ASSERT_EQ(list.size(), 1u);
+  const Window editor = list[0];
+  constexpr int kKnob = 15;  // wet level
+  const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
+  const int y = layout::kKnobs[kKnob].top + layout::kKnobHeight / 2;
+  const double before = *clap->paramValue(kKnob);
+  const int flushes = clap->requests().flush.load();
+
+  send(editor, ButtonPress, x, y, 0);
+  send(editor, MotionNotify, x, y - 20, Button1Mask);
+  send(editor, MotionNotify, x, y - 40, Button1Mask);
+  send(editor, ButtonRelease, x, y - 40, Button1Mask);
+
+  EXPECT_GT(*clap->paramValue(kKnob), before) << "dragging up raises the value";
+  EXPECT_GT(clap->requests().flush.load(), flushes) << "the host was asked for a flush";
+  clap->clearOutputEvents();
+  clap->flush();
+  const auto events = clap->outputEvents();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+  for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].type, CLAP_EVENT_PARAM_VALUE);
+  for (const auto& e : events) EXPECT_EQ(e.paramId, static_cast<clap_id>(kKnob));
+  EXPECT_EQ(events[events.size() - 2].value, *clap->paramValue(kKnob));
+}
+
+}  // namespace
+}  // namespace varnel::test
