@@ -80,8 +80,15 @@ if [ -d /usr/lib/lv2/varnel.lv2 ]; then
     fail "LV2 versions are not those of $version: $(echo $lv2_versions)"
 fi
 if [ -e /usr/lib/clap/varnel.clap ]; then
-  grep -qw clap_entry <<<"$(nm -D --defined-only /usr/lib/clap/varnel.clap)" || fail "varnel.clap has no clap_entry"
   grep -qxF "$version" <<<"$(strings -a /usr/lib/clap/varnel.clap)" || fail "varnel.clap does not carry version $version"
+  # Renders through the installed CLAP and VST plug-ins are the same samples.
+  run sh tests/clap/check_render.sh /usr/bin/varnel /usr/lib/vst/varnel.so /usr/lib/clap/varnel.clap >/dev/null ||
+    fail "varnel render through /usr/lib/clap/varnel.clap differs from the VST build or fails"
+  # Qtractor's scanner lists both installed builds (with the editor when built in).
+  clap_gui=0
+  grep -qs '^VARNEL_CLAP_GUI:INTERNAL=ON' "${BUILD_DIR:-build-package}/CMakeCache.txt" && clap_gui=1
+  run sh tests/clap/check_qtractor_scan.sh /usr/lib/vst/varnel.so /usr/lib/clap/varnel.clap $clap_gui >/dev/null ||
+    fail "Qtractor's scanner does not list the installed builds"
 fi
 # Minimal images tell dpkg to skip manual pages (path-exclude); there the
 # packaged page is read instead of the installed one.
