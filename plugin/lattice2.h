@@ -13,6 +13,7 @@
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/filter_bank_sse.h"
 #include "plugin/lattice2_program.h"
+#include "varnel_version.h"
 #include "vst/audioeffect.h"
 
 class Lattice2View;
@@ -46,7 +47,7 @@ class Lattice2 : public AudioEffectX {
   bool getEffectName(char* name) override;
   bool getProductString(char* text) override;
   bool getVendorString(char* text) override;
-  VstInt32 getVendorVersion() override { return 1100; }
+  VstInt32 getVendorVersion() override { return varnel::kVendorVersion; }
   VstInt32 getPlugCategory() override { return kPlugCategEffect; }
   VstInt32 canDo(char* text) override;
   void suspend() override {}

@@ -11,6 +11,7 @@ packages=(
   ardour lsp-plugins-vst zam-plugins python3 procps
   lv2-dev lilv-utils lv2file jalv sordi jackd2 qtractor dpf-source
   python3
+  lintian man-db bash-completion file
 )
 
 missing=()

@@ -21,6 +21,8 @@ run_suite "main suite" ctest --test-dir build --output-on-failure -j"$(nproc)"
 if [ "${VARNEL_QUICK_TESTS:-0}" != 1 ]; then
   run_suite "sanitizer suites" bash scripts/sanitizers.sh
   run_suite "fuzzing" bash scripts/fuzz.sh --ci
+  # The package suite installs into the system: only where we are root (CI).
+  if [ "$(id -u)" -eq 0 ]; then run_suite "package" bash scripts/check_package.sh; fi
 fi
 echo "suites: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -13,6 +13,7 @@
 #include "tools/renderer.h"
 #include "tools/tool_error.h"
 #include "tools/gui_command.h"
+#include "varnel_version.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ commands:
   demo [DIR]           test signal through all twelve programs, with plots
   gui                  open the plug-in's editor window
 
-'varnel COMMAND --help' describes each command.
+'varnel COMMAND --help' describes each command; 'varnel --version' prints
+the version of the tool and of the plug-ins it came with.
 )";
 
 std::string executablePath() {
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (command == "--version") {
+    std::printf("varnel %s\n", varnel::kVersionString);
+    return 0;
+  }
+
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   const std::vector<std::string> args(argv + 2, argv + argc);

@@ -17,6 +17,9 @@ std::vector<std::string> pluginSearchPaths(const std::string& executablePath) {
     const std::filesystem::path dir = std::filesystem::path(executablePath).parent_path();
     paths.push_back((dir / kFileName).string());
     paths.push_back((dir.parent_path() / kFileName).string());
+    // Installed together: bin/varnel beside lib/vst/varnel.so (the package,
+    // a system install under any prefix, the unpacked tarball).
+    paths.push_back((dir.parent_path() / "lib" / "vst" / kFileName).string());
   }
   if (const char* home = std::getenv("HOME"); home && *home)
     paths.push_back((std::filesystem::path(home) / ".vst" / kFileName).string());
