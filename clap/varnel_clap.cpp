@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "clap/varnel_clap_gui.h"
+#include "varnel_version.h"
 
 namespace varnel::clap {
 namespace {
@@ -27,7 +28,7 @@ const clap_plugin_descriptor_t kDescriptor = {
     "",
     "",
     "",
-    "1.1.0",
+    varnel::kVersionString,
     "Fourteen-band filter bank with wet and dry levels",
     const_cast<const char**>(kFeatures),
 };

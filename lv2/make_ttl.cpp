@@ -13,6 +13,7 @@
 
 #include "lv2/varnel_lv2_uris.h"
 #include "plugin/factory_programs.h"
+#include "varnel_version.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ void plugin(std::ostream& out, const Params& params, const char* pluginUri, int 
       << "  a lv2:Plugin , lv2:FilterPlugin , doap:Project ;\n"
       << "  doap:name \"" << (channels == 2 ? "Varnel" : "Varnel Mono") << "\" ;\n"
       << "  doap:maintainer [ foaf:name \"Quillon, Inc.\" ] ;\n"
-      << "  lv2:minorVersion 2 ;\n  lv2:microVersion 0 ;\n"
+      << "  lv2:minorVersion " << varnel::kLv2MinorVersion << " ;\n"
+      << "  lv2:microVersion " << varnel::kLv2MicroVersion << " ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
       << "  lv2:extensionData state:interface ;\n";
   if (withUi) out << "  ui:ui " << uri(kUiUri) << " ;\n";
