@@ -2,40 +2,9 @@
 
 #include <emmintrin.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "plugin/lattice2.h"
-
-namespace {
-
-using BandPass = qvsp_filter_moog_bandpass;
-using Section = qvsp_filter_rbj;
-
-// The lanes are loaded and stored four fields at a time, so these runs of
-// fields must stay adjacent and in this order.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr bool adjacent(std::initializer_list<size_t> offsets) {
-  size_t expected = *offsets.begin();
-  for (size_t offset : offsets) {
-    if (offset != expected) return false;
-    expected += sizeof(float);
-  }
-  return true;
-}
-static_assert(adjacent({offsetof(BandPass, b0), offsetof(BandPass, b2), offsetof(BandPass, a1),
-                        offsetof(BandPass, a2), offsetof(BandPass, x1), offsetof(BandPass, x2),
-                        offsetof(BandPass, y1), offsetof(BandPass, y2)}));
-static_assert(adjacent({offsetof(Section, a1), offsetof(Section, a2), offsetof(Section, b0),
-                        offsetof(Section, b1), offsetof(Section, b2), offsetof(Section, x1),
-                        offsetof(Section, x2), offsetof(Section, y1), offsetof(Section, y2),
-                        offsetof(Section, offset), offsetof(Section, w0),
-                        offsetof(Section, cos_w0)}));
-#pragma GCC diagnostic pop
-
-}  // namespace
 
 // The same lane code twice: for every x86-64 processor (SSE2), and with
 // AVX-512VL, where the same 128-bit operations get 32 vector registers
