@@ -16,7 +16,7 @@ enum class Channels { kMono, kMonoToBoth, kStereo };
 
 // How the effect runs its filter bank: the plain reference or a build of
 // the lane code.
-enum class Engine { kPlain, kSse2, kAvx512 };
+enum class Engine { kPlain, kSse2, kAvx2, kAvx512 };
 
 inline const char* engineName(Engine e) {
   switch (e) {
@@ -24,20 +24,39 @@ inline const char* engineName(Engine e) {
       return "plain";
     case Engine::kSse2:
       return "sse2";
+    case Engine::kAvx2:
+      return "avx2";
     case Engine::kAvx512:
       return "avx512";
   }
   return "";
 }
 
+inline FilterBankSse::Kernel kernelOf(Engine e) {
+  switch (e) {
+    case Engine::kAvx2:
+      return FilterBankSse::Kernel::kAvx2;
+    case Engine::kAvx512:
+      return FilterBankSse::Kernel::kAvx512;
+    default:
+      return FilterBankSse::Kernel::kSse2;
+  }
+}
+
 inline bool available(Engine e) {
-  return e != Engine::kAvx512 || FilterBankSse::runs(FilterBankSse::Kernel::kAvx512);
+  return e == Engine::kPlain || FilterBankSse::runs(kernelOf(e));
 }
 
 // The engine the effect picks by itself.
 inline Engine fastest() {
-  return FilterBankSse::bestKernel() == FilterBankSse::Kernel::kAvx512 ? Engine::kAvx512
-                                                                       : Engine::kSse2;
+  switch (FilterBankSse::bestKernel()) {
+    case FilterBankSse::Kernel::kAvx512:
+      return Engine::kAvx512;
+    case FilterBankSse::Kernel::kAvx2:
+      return Engine::kAvx2;
+    default:
+      return Engine::kSse2;
+  }
 }
 
 inline const char* channelsName(Channels c) {
@@ -68,8 +87,7 @@ class EffectRunner {
   EffectRunner(Channels channels, Engine engine, int block, bool glide)
       : effect(makeEffect(channels)), block(block), glide(glide) {
     effect->setFastPath(engine != Engine::kPlain);
-    if (engine == Engine::kSse2) effect->setFastKernel(FilterBankSse::Kernel::kSse2);
-    if (engine == Engine::kAvx512) effect->setFastKernel(FilterBankSse::Kernel::kAvx512);
+    if (engine != Engine::kPlain) effect->setFastKernel(kernelOf(engine));
     std::mt19937 random(1);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
     for (auto* v : {&inL, &inR, &outL, &outR}) v->resize(block);

@@ -37,7 +37,7 @@ void setCounters(benchmark::State& state, int framesPerIteration, int bandChanne
   state.counters["per_band_channel"] = C(frames * bandChannels, C::kIsRate | C::kInvert);
 }
 
-constexpr Engine kEngines[] = {Engine::kPlain, Engine::kSse2, Engine::kAvx512};
+constexpr Engine kEngines[] = {Engine::kPlain, Engine::kSse2, Engine::kAvx2, Engine::kAvx512};
 
 std::string varnelName(const char* kind, Channels c, int block, Engine engine) {
   return std::string(kind) + "/" + channelsName(c) + "/" + std::to_string(block) + "/" +
@@ -149,12 +149,13 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
   const Engine fast = varnel::bench::fastest();
   std::printf("\nVarnel, ns per frame (one sample of every channel the path runs); fast = %s\n",
               engineName(fast));
-  std::printf("%-14s %6s %10s %10s %10s %14s\n", "path", "block", "plain", "sse2", "avx512",
-              "fast / plain");
+  std::printf("%-14s %6s %10s %10s %10s %10s %14s\n", "path", "block", "plain", "sse2", "avx2",
+              "avx512", "fast / plain");
   for (Channels c : {Channels::kStereo, Channels::kMonoToBoth, Channels::kMono})
     for (int block : blocks) {
-      const MinimumReporter::Figures* f[3];
-      for (int e = 0; e < 3; ++e) f[e] = r.find(varnelName("varnel", c, block, kEngines[e]));
+      const MinimumReporter::Figures* f[std::size(kEngines)];
+      for (size_t e = 0; e < std::size(kEngines); ++e)
+        f[e] = r.find(varnelName("varnel", c, block, kEngines[e]));
       const auto* best = r.find(varnelName("varnel", c, block, fast));
       if (!f[0] || !best) continue;
       std::printf("%-14s %6d", channelsName(c), block);

@@ -2,7 +2,7 @@
 // callgrind (scripts/callgrind.sh), which counts inside measuredCalls only:
 // the settling before it stays out of the figures.
 //
-//   callgrind_driver plain|sse2|avx512 stereo|mono-to-both|mono BLOCK FRAMES [glide]
+//   callgrind_driver plain|sse2|avx2|avx512 stereo|mono-to-both|mono BLOCK FRAMES [glide]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +19,7 @@ extern "C" __attribute__((noinline)) void measuredCalls(varnel::bench::EffectRun
 int main(int argc, char** argv) {
   if (argc < 5) {
     std::fprintf(stderr,
-                 "usage: %s plain|sse2|avx512 stereo|mono-to-both|mono BLOCK FRAMES [glide]\n",
+                 "usage: %s plain|sse2|avx2|avx512 stereo|mono-to-both|mono BLOCK FRAMES [glide]\n",
                  argv[0]);
     return 2;
   }
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   using varnel::bench::Engine;
   const Engine engine = engineText == "plain"  ? Engine::kPlain
                         : engineText == "sse2" ? Engine::kSse2
+                        : engineText == "avx2" ? Engine::kAvx2
                                                : Engine::kAvx512;
   if (block <= 0 || frames <= 0 || !varnel::bench::available(engine)) return 2;
 

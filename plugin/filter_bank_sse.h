@@ -21,9 +21,10 @@ struct FilterChain {
 class FilterBankSse {
  public:
   enum class Path { kMono, kMonoToBoth, kStereo };
-  // Builds of the same lane code, with the same output: SSE2, which every
-  // x86-64 processor runs, and AVX-512VL.
-  enum class Kernel { kSse2, kAvx512 };
+  // Builds of the lane code, all with the same output: SSE2 (128-bit lanes),
+  // which every x86-64 processor runs; AVX2 (256-bit lanes); AVX-512 (512-
+  // and 256-bit lanes with 32 registers).
+  enum class Kernel { kSse2, kAvx2, kAvx512 };
 
   static bool runs(Kernel kernel);  // whether this processor can
   static Kernel bestKernel();

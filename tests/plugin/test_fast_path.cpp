@@ -36,13 +36,22 @@ bool sameBand(const qvsp_filter_moog_bandpass& a, const qvsp_filter_moog_bandpas
 // The builds of the lane code this processor runs.
 std::vector<FilterBankSse::Kernel> kernels() {
   std::vector<FilterBankSse::Kernel> all;
-  for (auto k : {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx512})
+  for (auto k : {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx2,
+                 FilterBankSse::Kernel::kAvx512})
     if (FilterBankSse::runs(k)) all.push_back(k);
   return all;
 }
 
 std::string nameOf(FilterBankSse::Kernel k) {
-  return k == FilterBankSse::Kernel::kSse2 ? "SSE2" : "AVX-512";
+  switch (k) {
+    case FilterBankSse::Kernel::kSse2:
+      return "SSE2";
+    case FilterBankSse::Kernel::kAvx2:
+      return "AVX2";
+    case FilterBankSse::Kernel::kAvx512:
+      return "AVX-512";
+  }
+  return "?";
 }
 
 // A fast and a plain effect fed the same calls; process() compares outputs.
