@@ -78,14 +78,19 @@ inline EffectPtr makeEffect(Channels channels) {
                                            channels != Channels::kMono);
 }
 
-// Plays a noise signal block after block, with the bandwidth target
-// swinging between its extremes every call when gliding, so the smoothed
-// q never settles and every band recomputes its coefficients in every
-// sub-block.
+// What the host does between blocks: nothing; the bandwidth target swung
+// between its extremes every call, so the smoothed q never settles and every
+// band recomputes its coefficients in every sub-block; or the bandwidth set
+// to the value it already has every call, which costs the host's parameter
+// call without changing any q (what a glide costs the filter bank is the
+// difference between the two).
+enum class Automation { kNone, kGlide, kSameValue };
+
+// Plays a noise signal block after block.
 class EffectRunner {
  public:
-  EffectRunner(Channels channels, Engine engine, int block, bool glide)
-      : effect(makeEffect(channels)), block(block), glide(glide) {
+  EffectRunner(Channels channels, Engine engine, int block, Automation automation)
+      : effect(makeEffect(channels)), block(block), automation(automation) {
     effect->setFastPath(engine != Engine::kPlain);
     if (engine != Engine::kPlain) effect->setFastKernel(kernelOf(engine));
     std::mt19937 random(1);
@@ -100,7 +105,10 @@ class EffectRunner {
   }
 
   void call() {
-    if (glide) effect->setParameter(Lattice2::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
+    if (automation == Automation::kGlide)
+      effect->setParameter(Lattice2::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
+    else if (automation == Automation::kSameValue)
+      effect->setParameter(Lattice2::kBandwidth, effect->getParameter(Lattice2::kBandwidth));
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
     effect->processReplacing(in, out, block);
@@ -108,7 +116,7 @@ class EffectRunner {
 
   EffectPtr effect;
   const int block;
-  const bool glide;
+  const Automation automation;
 
  private:
   bool swing = false;

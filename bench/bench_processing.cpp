@@ -17,6 +17,7 @@
 #include "bench/bench_effect.h"
 #include "host/plugin_host.h"
 
+using varnel::bench::Automation;
 using varnel::bench::Channels;
 using varnel::bench::channelsName;
 using varnel::bench::EffectRunner;
@@ -44,8 +45,9 @@ std::string varnelName(const char* kind, Channels c, int block, Engine engine) {
          engineName(engine);
 }
 
-void benchVarnel(benchmark::State& state, Channels channels, Engine engine, int block, bool glide) {
-  EffectRunner runner(channels, engine, block, glide);
+void benchVarnel(benchmark::State& state, Channels channels, Engine engine, int block,
+                 Automation automation) {
+  EffectRunner runner(channels, engine, block, automation);
   for (auto _ : state) runner.call();
   setCounters(state, block, kVarnelBands * channelCount(channels));
 }
@@ -164,15 +166,21 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
       std::printf(" %14.3f\n", best->perFrame / f[0]->perFrame);
     }
 
-  std::printf("\nBandwidth glide (q changes every sub-block), stereo, ns per frame\n");
-  std::printf("%-7s %6s %10s %10s %16s\n", "engine", "block", "steady", "glide", "glide / steady");
+  // "same q" sets the bandwidth to the value it has every call: the host's
+  // parameter call alone, which the glide also pays.
+  std::printf("\nBandwidth glide (q changes every sub-block, bandwidth set every call), stereo,"
+              " ns per frame\n");
+  std::printf("%-7s %6s %10s %10s %10s %16s %16s\n", "engine", "block", "steady", "same q", "glide",
+              "glide / steady", "glide / same q");
   for (Engine engine : {Engine::kPlain, fast})
     for (int block : {16, 512}) {
       const auto* steady = r.find(varnelName("varnel", Channels::kStereo, block, engine));
+      const auto* same = r.find(varnelName("varnel-same-q", Channels::kStereo, block, engine));
       const auto* glide = r.find(varnelName("varnel-glide", Channels::kStereo, block, engine));
-      if (!steady || !glide) continue;
-      std::printf("%-7s %6d %10.2f %10.2f %16.3f\n", engineName(engine), block, steady->perFrame,
-                  glide->perFrame, glide->perFrame / steady->perFrame);
+      if (!steady || !glide || !same) continue;
+      std::printf("%-7s %6d %10.2f %10.2f %10.2f %16.3f %16.3f\n", engineName(engine), block,
+                  steady->perFrame, same->perFrame, glide->perFrame,
+                  glide->perFrame / steady->perFrame, glide->perFrame / same->perFrame);
     }
 
   std::printf("\nPeers through the host loader, stereo, block 512 (ratios: peer / Varnel)\n");
@@ -211,11 +219,13 @@ int main(int argc, char** argv) {
       for (Engine engine : kEngines)
         if (varnel::bench::available(engine))
           add(varnelName("varnel", c, block, engine),
-              [=](benchmark::State& s) { benchVarnel(s, c, engine, block, false); });
+              [=](benchmark::State& s) { benchVarnel(s, c, engine, block, Automation::kNone); });
   for (int block : {16, 512})
     for (Engine engine : {Engine::kPlain, varnel::bench::fastest()})
-      add(varnelName("varnel-glide", Channels::kStereo, block, engine),
-          [=](benchmark::State& s) { benchVarnel(s, Channels::kStereo, engine, block, true); });
+      for (Automation a : {Automation::kGlide, Automation::kSameValue})
+        add(varnelName(a == Automation::kGlide ? "varnel-glide" : "varnel-same-q",
+                       Channels::kStereo, block, engine),
+            [=](benchmark::State& s) { benchVarnel(s, Channels::kStereo, engine, block, a); });
   for (const Peer& peer : peers()) {
     if (!std::filesystem::exists(peer.path)) {
       std::printf("peer %s: %s not installed, skipped\n", peer.name.c_str(), peer.path.c_str());
