@@ -230,22 +230,25 @@ TEST(FastPath, MatchesPlainAcrossPathChanges) {
 // fast: their outputs pass through subnormal values, which the band-pass
 // flushes only on the way into its second history slot.
 TEST(FastPath, MatchesPlainWhileBandsDecayIntoSubnormals) {
-  for (const Pins& pins : {kMono, kStereo}) {
-    std::mt19937 random(11);
-    Twin twin(pins, FilterBankSse::bestKernel());
-    twin.setParameter(Lattice2::kBandwidth, 0.0f);
-    std::vector<float> loud = wanderingNoise(random, 2048);
-    for (float& v : loud) v = std::copysign(1.0f, v);
-    ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, pins.name));
-    const std::vector<float> silence(256, 0.0f);
-    bool sawSubnormal = false;
-    for (int k = 0; k < 600; ++k) {
-      ASSERT_TRUE(twin.process(silence.data(), silence.data(), 256, pins.name));
-      for (int i = 0; i < Lattice2::kNumBands; ++i)
-        sawSubnormal |= std::fpclassify(twin.fast->band(0, i).y1) == FP_SUBNORMAL;
+  for (auto kernel : kernels()) {
+    for (const Pins& pins : {kMono, kStereo}) {
+      const std::string where = nameOf(kernel) + ", " + pins.name;
+      std::mt19937 random(11);
+      Twin twin(pins, kernel);
+      twin.setParameter(Lattice2::kBandwidth, 0.0f);
+      std::vector<float> loud = wanderingNoise(random, 2048);
+      for (float& v : loud) v = std::copysign(1.0f, v);
+      ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, where));
+      const std::vector<float> silence(256, 0.0f);
+      bool sawSubnormal = false;
+      for (int k = 0; k < 600; ++k) {
+        ASSERT_TRUE(twin.process(silence.data(), silence.data(), 256, where));
+        for (int i = 0; i < Lattice2::kNumBands; ++i)
+          sawSubnormal |= std::fpclassify(twin.fast->band(0, i).y1) == FP_SUBNORMAL;
+      }
+      EXPECT_TRUE(sawSubnormal) << where;
+      EXPECT_TRUE(twin.sameFilters()) << where;
     }
-    EXPECT_TRUE(sawSubnormal) << pins.name;
-    EXPECT_TRUE(twin.sameFilters()) << pins.name;
   }
 }
 
