@@ -45,8 +45,10 @@ namespace avx2 {
 #endif
 // GCC 12's AVX-512 headers fill the don't-care lanes of some intrinsics from
 // a deliberately uninitialised variable, which its own warnings then report.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace avx512 {
 #define VARNEL_LANES_AVX512 1
 #include "plugin/filter_bank_wide.inc"
