@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_effect.h"
@@ -183,11 +184,18 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
                   glide->perFrame / steady->perFrame, glide->perFrame / same->perFrame);
     }
 
-  std::printf("\nPeers through the host loader, stereo, block 512 (ratios: peer / Varnel)\n");
-  std::printf("%-26s %10s %17s %12s %12s %17s\n", "plug-in", "ns/frame", "ns/band-channel",
-              "frame/fast", "frame/plain", "band-chan/fast");
+  // The share of one core that a stereo stream at 48 kHz keeps busy: the
+  // filters' work per frame does not depend on the rate.
+  const auto coreShare = [](double nsPerFrame) { return nsPerFrame * 48000.0 * 1e-9 * 100.0; };
+  std::printf("\nStereo, block 512: Varnel and peers through the host loader (ratios: peer / Varnel)\n");
+  std::printf("%-26s %10s %12s %17s %12s %12s %17s\n", "plug-in", "ns/frame", "% core@48k",
+              "ns/band-channel", "frame/fast", "frame/plain", "band-chan/fast");
   const auto* ours = r.find(varnelName("varnel", Channels::kStereo, 512, fast));
   const auto* plain = r.find(varnelName("varnel", Channels::kStereo, 512, Engine::kPlain));
+  for (const auto& [label, figures] : {std::pair{"Varnel, fast", ours}, std::pair{"Varnel, plain", plain}})
+    if (figures)
+      std::printf("%-26s %10.2f %11.3f%% %17.3f\n", label, figures->perFrame,
+                  coreShare(figures->perFrame), figures->perBandChannel);
   for (const Peer& peer : peers()) {
     const auto* p = r.find("peer/" + peer.name + "/512");
     if (!p) {
@@ -196,8 +204,9 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
                   installed ? "not run" : "not installed, skipped");
       continue;
     }
-    std::printf("%-26s %10.2f %17.3f %12.2f %12.2f %17.2f\n", peer.name.c_str(), p->perFrame,
-                p->perBandChannel, ours ? p->perFrame / ours->perFrame : 0.0,
+    std::printf("%-26s %10.2f %11.3f%% %17.3f %12.2f %12.2f %17.2f\n", peer.name.c_str(),
+                p->perFrame, coreShare(p->perFrame), p->perBandChannel,
+                ours ? p->perFrame / ours->perFrame : 0.0,
                 plain ? p->perFrame / plain->perFrame : 0.0,
                 ours ? p->perBandChannel / ours->perBandChannel : 0.0);
   }
