@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,4 +309,59 @@ TEST(FastPath, MatchesPlainWithSharedBuffers) {
       EXPECT_EQ(std::memcmp(pools[0].data(), pools[1].data(), pools[0].size() * sizeof(float)), 0)
           << nameOf(kernel) << ", " << c.name;
     }
+}
+
+// A smoother decaying towards a target of zero flushes its value to +0 once
+// it would turn subnormal. No parameter of the effect has a working value of
+// zero, so this drives filter chains directly: every kernel against the SSE2
+// one, whose smoothers step one at a time through qvsp_smoother::step.
+TEST(FastPath, KernelsMatchWhileSmoothersDecayToZero) {
+  struct Bank {
+    Bank() {
+      for (auto& s : smoothers) {
+        s.init();
+        s.value = 1.0f;
+        s.set(QVSP_SMOOTHER_TARGET, 0.0f);
+      }
+    }
+    FilterChain chain() {
+      return {{bands[0], bands[1]}, {&lowPass[0], &lowPass[1]}, {&highPass[0], &highPass[1]},
+              smoothers};
+    }
+    qvsp_filter_moog_bandpass bands[2][Lattice2::kNumBands];
+    qvsp_filter_butterworth_fourth_order_low_pass lowPass[2];
+    qvsp_filter_butterworth_fourth_order_high_pass highPass[2];
+    qvsp_smoother smoothers[Lattice2::kNumParams];
+  };
+  std::mt19937 random(23);
+  std::vector<float> left = wanderingNoise(random, 256);
+  std::vector<float> right = wanderingNoise(random, 256);
+  for (auto kernel : kernels()) {
+    if (kernel == FilterBankSse::Kernel::kSse2) continue;
+    auto reference = std::make_unique<Bank>();
+    auto tested = std::make_unique<Bank>();
+    std::vector<float> out[2][2];  // [bank][channel]
+    for (auto& bank : out)
+      for (auto& channel : bank) channel.resize(256);
+    // From 1 to below the smallest normal float takes about 4000 sub-blocks.
+    for (int call = 0; call < 400; ++call) {
+      float* in[2] = {left.data(), right.data()};
+      float* refOut[2] = {out[0][0].data(), out[0][1].data()};
+      float* testedOut[2] = {out[1][0].data(), out[1][1].data()};
+      FilterBankSse::process(FilterBankSse::Kernel::kSse2, reference->chain(),
+                             FilterBankSse::Path::kStereo, in, refOut, 256);
+      FilterBankSse::process(kernel, tested->chain(), FilterBankSse::Path::kStereo, in, testedOut,
+                             256);
+      ASSERT_EQ(std::memcmp(out[0][0].data(), out[1][0].data(), 256 * sizeof(float)), 0)
+          << nameOf(kernel) << ", call " << call;
+      ASSERT_EQ(std::memcmp(out[0][1].data(), out[1][1].data(), 256 * sizeof(float)), 0)
+          << nameOf(kernel) << ", call " << call;
+      for (int i = 0; i < Lattice2::kNumParams; ++i)
+        ASSERT_EQ(std::memcmp(&reference->smoothers[i].value, &tested->smoothers[i].value,
+                              sizeof(float)),
+                  0)
+            << nameOf(kernel) << ", call " << call << ", smoother " << i;
+    }
+    EXPECT_EQ(reference->smoothers[0].value, 0.0f) << "the decay did not reach zero";
+  }
 }
