@@ -43,9 +43,7 @@ inline FilterBankSse::Kernel kernelOf(Engine e) {
   }
 }
 
-inline bool available(Engine e) {
-  return e == Engine::kPlain || FilterBankSse::runs(kernelOf(e));
-}
+inline bool available(Engine e) { return e == Engine::kPlain || FilterBankSse::runs(kernelOf(e)); }
 
 // The engine the effect picks by itself.
 inline Engine fastest() {

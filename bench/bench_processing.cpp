@@ -169,8 +169,9 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
 
   // "same q" sets the bandwidth to the value it has every call: the host's
   // parameter call alone, which the glide also pays.
-  std::printf("\nBandwidth glide (q changes every sub-block, bandwidth set every call), stereo,"
-              " ns per frame\n");
+  std::printf(
+      "\nBandwidth glide (q changes every sub-block, bandwidth set every call), stereo,"
+      " ns per frame\n");
   std::printf("%-7s %6s %10s %10s %10s %16s %16s\n", "engine", "block", "steady", "same q", "glide",
               "glide / steady", "glide / same q");
   for (Engine engine : {Engine::kPlain, fast})
@@ -187,12 +188,14 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
   // The share of one core that a stereo stream at 48 kHz keeps busy: the
   // filters' work per frame does not depend on the rate.
   const auto coreShare = [](double nsPerFrame) { return nsPerFrame * 48000.0 * 1e-9 * 100.0; };
-  std::printf("\nStereo, block 512: Varnel and peers through the host loader (ratios: peer / Varnel)\n");
+  std::printf(
+      "\nStereo, block 512: Varnel and peers through the host loader (ratios: peer / Varnel)\n");
   std::printf("%-26s %10s %12s %17s %12s %12s %17s\n", "plug-in", "ns/frame", "% core@48k",
               "ns/band-channel", "frame/fast", "frame/plain", "band-chan/fast");
   const auto* ours = r.find(varnelName("varnel", Channels::kStereo, 512, fast));
   const auto* plain = r.find(varnelName("varnel", Channels::kStereo, 512, Engine::kPlain));
-  for (const auto& [label, figures] : {std::pair{"Varnel, fast", ours}, std::pair{"Varnel, plain", plain}})
+  for (const auto& [label, figures] :
+       {std::pair{"Varnel, fast", ours}, std::pair{"Varnel, plain", plain}})
     if (figures)
       std::printf("%-26s %10.2f %11.3f%% %17.3f\n", label, figures->perFrame,
                   coreShare(figures->perFrame), figures->perBandChannel);

@@ -2,7 +2,8 @@
 // callgrind (scripts/callgrind.sh), which counts inside measuredCalls only:
 // the settling before it stays out of the figures.
 //
-//   callgrind_driver plain|sse2|avx2|avx512 stereo|mono-to-both|mono BLOCK FRAMES [glide|same-value]
+//   callgrind_driver plain|sse2|avx2|avx512 stereo|mono-to-both|mono BLOCK FRAMES
+//   [glide|same-value]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,8 @@ extern "C" __attribute__((noinline)) void measuredCalls(varnel::bench::EffectRun
 int main(int argc, char** argv) {
   if (argc < 5) {
     std::fprintf(stderr,
-                 "usage: %s plain|sse2|avx2|avx512 stereo|mono-to-both|mono BLOCK FRAMES [glide|same-value]\n",
+                 "usage: %s plain|sse2|avx2|avx512 stereo|mono-to-both|mono BLOCK FRAMES "
+                 "[glide|same-value]\n",
                  argv[0]);
     return 2;
   }

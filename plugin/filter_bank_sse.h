@@ -1,9 +1,10 @@
-// The effect's filter bank run in 128-bit SSE lanes: independent filters
-// side by side, each lane doing exactly the scalar filter's arithmetic in the
-// scalar order, so the output is bit-identical to calling process_sample on
-// every filter. The filter objects stay the owners of all state: one call copies
-// their coefficients and history into lanes, runs, and writes back what
-// changed, so the scalar and the lane path can take turns at any call.
+// The effect's filter bank run in SIMD lanes (SSE2, AVX2 or AVX-512, chosen
+// at run time): independent filters side by side, each lane doing exactly the
+// scalar filter's arithmetic in the scalar order, so the output is
+// bit-identical to calling process_sample on every filter. The filter objects
+// stay the owners of all state: one call copies their coefficients and
+// history into lanes, runs, and writes back what changed, so the scalar and
+// the lane path can take turns at any call.
 #pragma once
 
 #include "dsp/qvsp_filter_butterworth.h"

@@ -13,9 +13,9 @@
 
 #include "effect_fixture.h"
 
+using varnel::host::InProcessHost;
 using varnel::test::EffectPtr;
 using varnel::test::makeEffect;
-using varnel::host::InProcessHost;
 
 namespace {
 
@@ -37,8 +37,8 @@ bool sameBand(const qvsp_filter_moog_bandpass& a, const qvsp_filter_moog_bandpas
 // The builds of the lane code this processor runs.
 std::vector<FilterBankSse::Kernel> kernels() {
   std::vector<FilterBankSse::Kernel> all;
-  for (auto k : {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx2,
-                 FilterBankSse::Kernel::kAvx512})
+  for (auto k :
+       {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx2, FilterBankSse::Kernel::kAvx512})
     if (FilterBankSse::runs(k)) all.push_back(k);
   return all;
 }
@@ -325,7 +325,9 @@ TEST(FastPath, KernelsMatchWhileSmoothersDecayToZero) {
       }
     }
     FilterChain chain() {
-      return {{bands[0], bands[1]}, {&lowPass[0], &lowPass[1]}, {&highPass[0], &highPass[1]},
+      return {{bands[0], bands[1]},
+              {&lowPass[0], &lowPass[1]},
+              {&highPass[0], &highPass[1]},
               smoothers};
     }
     qvsp_filter_moog_bandpass bands[2][Lattice2::kNumBands];
@@ -357,9 +359,9 @@ TEST(FastPath, KernelsMatchWhileSmoothersDecayToZero) {
       ASSERT_EQ(std::memcmp(out[0][1].data(), out[1][1].data(), 256 * sizeof(float)), 0)
           << nameOf(kernel) << ", call " << call;
       for (int i = 0; i < Lattice2::kNumParams; ++i)
-        ASSERT_EQ(std::memcmp(&reference->smoothers[i].value, &tested->smoothers[i].value,
-                              sizeof(float)),
-                  0)
+        ASSERT_EQ(
+            std::memcmp(&reference->smoothers[i].value, &tested->smoothers[i].value, sizeof(float)),
+            0)
             << nameOf(kernel) << ", call " << call << ", smoother " << i;
     }
     EXPECT_EQ(reference->smoothers[0].value, 0.0f) << "the decay did not reach zero";
