@@ -16,7 +16,7 @@ enum class Channels { kMono, kMonoToBoth, kStereo };
 
 // How the effect runs its filter bank: the plain reference or a build of
 // the lane code.
-enum class Engine { kPlain, kSse2, kAvx512 };
+enum class Engine { kPlain, kSse2, kAvx2, kAvx512 };
 
 inline const char* engineName(Engine e) {
   switch (e) {
@@ -24,20 +24,37 @@ inline const char* engineName(Engine e) {
       return "plain";
     case Engine::kSse2:
       return "sse2";
+    case Engine::kAvx2:
+      return "avx2";
     case Engine::kAvx512:
       return "avx512";
   }
   return "";
 }
 
-inline bool available(Engine e) {
-  return e != Engine::kAvx512 || FilterBankSse::runs(FilterBankSse::Kernel::kAvx512);
+inline FilterBankSse::Kernel kernelOf(Engine e) {
+  switch (e) {
+    case Engine::kAvx2:
+      return FilterBankSse::Kernel::kAvx2;
+    case Engine::kAvx512:
+      return FilterBankSse::Kernel::kAvx512;
+    default:
+      return FilterBankSse::Kernel::kSse2;
+  }
 }
+
+inline bool available(Engine e) { return e == Engine::kPlain || FilterBankSse::runs(kernelOf(e)); }
 
 // The engine the effect picks by itself.
 inline Engine fastest() {
-  return FilterBankSse::bestKernel() == FilterBankSse::Kernel::kAvx512 ? Engine::kAvx512
-                                                                       : Engine::kSse2;
+  switch (FilterBankSse::bestKernel()) {
+    case FilterBankSse::Kernel::kAvx512:
+      return Engine::kAvx512;
+    case FilterBankSse::Kernel::kAvx2:
+      return Engine::kAvx2;
+    default:
+      return Engine::kSse2;
+  }
 }
 
 inline const char* channelsName(Channels c) {
@@ -59,17 +76,21 @@ inline EffectPtr makeEffect(Channels channels) {
                                    .outputs = channels == Channels::kMono ? 1 : 2});
 }
 
-// Plays a noise signal block after block, with the bandwidth target
-// swinging between its extremes every call when gliding, so the smoothed
-// q never settles and every band recomputes its coefficients in every
-// sub-block.
+// What the host does between blocks: nothing; the bandwidth target swung
+// between its extremes every call, so the smoothed q never settles and every
+// band recomputes its coefficients in every sub-block; or the bandwidth set
+// to the value it already has every call, which costs the host's parameter
+// call without changing any q (what a glide costs the filter bank is the
+// difference between the two).
+enum class Automation { kNone, kGlide, kSameValue };
+
+// Plays a noise signal block after block.
 class EffectRunner {
  public:
-  EffectRunner(Channels channels, Engine engine, int block, bool glide)
-      : effect(makeEffect(channels)), block(block), glide(glide) {
+  EffectRunner(Channels channels, Engine engine, int block, Automation automation)
+      : effect(makeEffect(channels)), block(block), automation(automation) {
     effect->setFastPath(engine != Engine::kPlain);
-    if (engine == Engine::kSse2) effect->setFastKernel(FilterBankSse::Kernel::kSse2);
-    if (engine == Engine::kAvx512) effect->setFastKernel(FilterBankSse::Kernel::kAvx512);
+    if (engine != Engine::kPlain) effect->setFastKernel(kernelOf(engine));
     std::mt19937 random(1);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
     for (auto* v : {&inL, &inR, &outL, &outR}) v->resize(block);
@@ -82,7 +103,10 @@ class EffectRunner {
   }
 
   void call() {
-    if (glide) effect->setParameter(Lattice2::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
+    if (automation == Automation::kGlide)
+      effect->setParameter(Lattice2::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
+    else if (automation == Automation::kSameValue)
+      effect->setParameter(Lattice2::kBandwidth, effect->getParameter(Lattice2::kBandwidth));
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
     effect->processReplacing(in, out, block);
@@ -90,7 +114,7 @@ class EffectRunner {
 
   EffectPtr effect;
   const int block;
-  const bool glide;
+  const Automation automation;
 
  private:
   bool swing = false;

@@ -12,11 +12,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_effect.h"
 #include "host/plugin_host.h"
 
+using varnel::bench::Automation;
 using varnel::bench::Channels;
 using varnel::bench::channelsName;
 using varnel::bench::EffectRunner;
@@ -37,15 +39,16 @@ void setCounters(benchmark::State& state, int framesPerIteration, int bandChanne
   state.counters["per_band_channel"] = C(frames * bandChannels, C::kIsRate | C::kInvert);
 }
 
-constexpr Engine kEngines[] = {Engine::kPlain, Engine::kSse2, Engine::kAvx512};
+constexpr Engine kEngines[] = {Engine::kPlain, Engine::kSse2, Engine::kAvx2, Engine::kAvx512};
 
 std::string varnelName(const char* kind, Channels c, int block, Engine engine) {
   return std::string(kind) + "/" + channelsName(c) + "/" + std::to_string(block) + "/" +
          engineName(engine);
 }
 
-void benchVarnel(benchmark::State& state, Channels channels, Engine engine, int block, bool glide) {
-  EffectRunner runner(channels, engine, block, glide);
+void benchVarnel(benchmark::State& state, Channels channels, Engine engine, int block,
+                 Automation automation) {
+  EffectRunner runner(channels, engine, block, automation);
   for (auto _ : state) runner.call();
   setCounters(state, block, kVarnelBands * channelCount(channels));
 }
@@ -149,12 +152,13 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
   const Engine fast = varnel::bench::fastest();
   std::printf("\nVarnel, ns per frame (one sample of every channel the path runs); fast = %s\n",
               engineName(fast));
-  std::printf("%-14s %6s %10s %10s %10s %14s\n", "path", "block", "plain", "sse2", "avx512",
-              "fast / plain");
+  std::printf("%-14s %6s %10s %10s %10s %10s %14s\n", "path", "block", "plain", "sse2", "avx2",
+              "avx512", "fast / plain");
   for (Channels c : {Channels::kStereo, Channels::kMonoToBoth, Channels::kMono})
     for (int block : blocks) {
-      const MinimumReporter::Figures* f[3];
-      for (int e = 0; e < 3; ++e) f[e] = r.find(varnelName("varnel", c, block, kEngines[e]));
+      const MinimumReporter::Figures* f[std::size(kEngines)];
+      for (size_t e = 0; e < std::size(kEngines); ++e)
+        f[e] = r.find(varnelName("varnel", c, block, kEngines[e]));
       const auto* best = r.find(varnelName("varnel", c, block, fast));
       if (!f[0] || !best) continue;
       std::printf("%-14s %6d", channelsName(c), block);
@@ -163,22 +167,38 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
       std::printf(" %14.3f\n", best->perFrame / f[0]->perFrame);
     }
 
-  std::printf("\nBandwidth glide (q changes every sub-block), stereo, ns per frame\n");
-  std::printf("%-7s %6s %10s %10s %16s\n", "engine", "block", "steady", "glide", "glide / steady");
+  // "same q" sets the bandwidth to the value it has every call: the host's
+  // parameter call alone, which the glide also pays.
+  std::printf(
+      "\nBandwidth glide (q changes every sub-block, bandwidth set every call), stereo,"
+      " ns per frame\n");
+  std::printf("%-7s %6s %10s %10s %10s %16s %16s\n", "engine", "block", "steady", "same q", "glide",
+              "glide / steady", "glide / same q");
   for (Engine engine : {Engine::kPlain, fast})
     for (int block : {16, 512}) {
       const auto* steady = r.find(varnelName("varnel", Channels::kStereo, block, engine));
+      const auto* same = r.find(varnelName("varnel-same-q", Channels::kStereo, block, engine));
       const auto* glide = r.find(varnelName("varnel-glide", Channels::kStereo, block, engine));
-      if (!steady || !glide) continue;
-      std::printf("%-7s %6d %10.2f %10.2f %16.3f\n", engineName(engine), block, steady->perFrame,
-                  glide->perFrame, glide->perFrame / steady->perFrame);
+      if (!steady || !glide || !same) continue;
+      std::printf("%-7s %6d %10.2f %10.2f %10.2f %16.3f %16.3f\n", engineName(engine), block,
+                  steady->perFrame, same->perFrame, glide->perFrame,
+                  glide->perFrame / steady->perFrame, glide->perFrame / same->perFrame);
     }
 
-  std::printf("\nPeers through the host loader, stereo, block 512 (ratios: peer / Varnel)\n");
-  std::printf("%-26s %10s %17s %12s %12s %17s\n", "plug-in", "ns/frame", "ns/band-channel",
-              "frame/fast", "frame/plain", "band-chan/fast");
+  // The share of one core that a stereo stream at 48 kHz keeps busy: the
+  // filters' work per frame does not depend on the rate.
+  const auto coreShare = [](double nsPerFrame) { return nsPerFrame * 48000.0 * 1e-9 * 100.0; };
+  std::printf(
+      "\nStereo, block 512: Varnel and peers through the host loader (ratios: peer / Varnel)\n");
+  std::printf("%-26s %10s %12s %17s %12s %12s %17s\n", "plug-in", "ns/frame", "% core@48k",
+              "ns/band-channel", "frame/fast", "frame/plain", "band-chan/fast");
   const auto* ours = r.find(varnelName("varnel", Channels::kStereo, 512, fast));
   const auto* plain = r.find(varnelName("varnel", Channels::kStereo, 512, Engine::kPlain));
+  for (const auto& [label, figures] :
+       {std::pair{"Varnel, fast", ours}, std::pair{"Varnel, plain", plain}})
+    if (figures)
+      std::printf("%-26s %10.2f %11.3f%% %17.3f\n", label, figures->perFrame,
+                  coreShare(figures->perFrame), figures->perBandChannel);
   for (const Peer& peer : peers()) {
     const auto* p = r.find("peer/" + peer.name + "/512");
     if (!p) {
@@ -187,8 +207,9 @@ void printSummary(const MinimumReporter& r, const std::vector<int>& blocks) {
                   installed ? "not run" : "not installed, skipped");
       continue;
     }
-    std::printf("%-26s %10.2f %17.3f %12.2f %12.2f %17.2f\n", peer.name.c_str(), p->perFrame,
-                p->perBandChannel, ours ? p->perFrame / ours->perFrame : 0.0,
+    std::printf("%-26s %10.2f %11.3f%% %17.3f %12.2f %12.2f %17.2f\n", peer.name.c_str(),
+                p->perFrame, coreShare(p->perFrame), p->perBandChannel,
+                ours ? p->perFrame / ours->perFrame : 0.0,
                 plain ? p->perFrame / plain->perFrame : 0.0,
                 ours ? p->perBandChannel / ours->perBandChannel : 0.0);
   }
@@ -210,11 +231,13 @@ int main(int argc, char** argv) {
       for (Engine engine : kEngines)
         if (varnel::bench::available(engine))
           add(varnelName("varnel", c, block, engine),
-              [=](benchmark::State& s) { benchVarnel(s, c, engine, block, false); });
+              [=](benchmark::State& s) { benchVarnel(s, c, engine, block, Automation::kNone); });
   for (int block : {16, 512})
     for (Engine engine : {Engine::kPlain, varnel::bench::fastest()})
-      add(varnelName("varnel-glide", Channels::kStereo, block, engine),
-          [=](benchmark::State& s) { benchVarnel(s, Channels::kStereo, engine, block, true); });
+      for (Automation a : {Automation::kGlide, Automation::kSameValue})
+        add(varnelName(a == Automation::kGlide ? "varnel-glide" : "varnel-same-q",
+                       Channels::kStereo, block, engine),
+            [=](benchmark::State& s) { benchVarnel(s, Channels::kStereo, engine, block, a); });
   for (const Peer& peer : peers()) {
     if (!std::filesystem::exists(peer.path)) {
       std::printf("peer %s: %s not installed, skipped\n", peer.name.c_str(), peer.path.c_str());

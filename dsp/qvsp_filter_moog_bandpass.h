@@ -3,11 +3,40 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/qvsp_filter.h"
 
-class qvsp_filter_moog_bandpass : public qvsp_filter {
+// The band-pass fields that filtering and set_q read and write, as one plain
+// record: coefficients b0 b2 a1 a2 (b2 == -b0 always), history x1 x2 y1 y2,
+// then the cached intermediates of the last full recomputation. Code that
+// runs many band-passes side by side (the effect's SIMD filter bank) loads and
+// stores these runs of adjacent floats as blocks, so the order is fixed and
+// checked below; the filter class inherits the fields under the same names.
+struct qvsp_moog_bandpass_fields {
+  float b0 = 0.0f;
+  float b2 = 0.0f;
+  float a1 = 0.0f;
+  float a2 = 0.0f;
+  float x1 = 0.0f;
+  float x2 = 0.0f;
+  float y1 = 0.0f;
+  float y2 = 0.0f;
+  float omega = 0.0f;
+  float cos_w = 0.0f;
+  float sin_w = 0.0f;
+  float alpha = 0.0f;
+  float a0 = 0.0f;
+};
+static_assert(std::is_standard_layout_v<qvsp_moog_bandpass_fields>);
+static_assert(sizeof(qvsp_moog_bandpass_fields) == 13 * sizeof(float));
+static_assert(offsetof(qvsp_moog_bandpass_fields, x1) == 4 * sizeof(float));
+static_assert(offsetof(qvsp_moog_bandpass_fields, cos_w) == 9 * sizeof(float));
+static_assert(offsetof(qvsp_moog_bandpass_fields, a0) == 12 * sizeof(float));
+
+class qvsp_filter_moog_bandpass : public qvsp_filter, public qvsp_moog_bandpass_fields {
  public:
   // frequency 1000 Hz, q 0.2, rate 44100 Hz, history and caches 0; then
   // update_coefficients() once.
@@ -36,22 +65,6 @@ class qvsp_filter_moog_bandpass : public qvsp_filter {
   // sample rate (or with a NaN frequency or rate) the band falls silent:
   // b0 = b2 = a1 = a2 = 0 (set_q keeps it so); below it, the formulas exactly.
   void update_coefficients() override;
-
-  // Hot data first, contiguous: coefficients (b2 == -b0 always), then history.
-  float b0 = 0.0f;
-  float b2 = 0.0f;
-  float a1 = 0.0f;
-  float a2 = 0.0f;
-  float x1 = 0.0f;
-  float x2 = 0.0f;
-  float y1 = 0.0f;
-  float y2 = 0.0f;
-  // Cached intermediates of the last full recomputation.
-  float omega = 0.0f;
-  float cos_w = 0.0f;
-  float sin_w = 0.0f;
-  float alpha = 0.0f;
-  float a0 = 0.0f;
 
  private:
   void compute_from_sin(float s);

@@ -2,9 +2,40 @@
 // its low-pass and high-pass sections.
 #pragma once
 
+#include <cstddef>
+#include <type_traits>
+
 #include "dsp/qvsp_filter.h"
 
-class qvsp_filter_rbj : public qvsp_filter {
+// The section fields that filtering reads and writes, as one plain record:
+// coefficients a1 a2 b0 b1 b2 (divided by a0), history x1 x2 y1 y2, the
+// alternating offset, then the intermediates of the last recomputation. Code
+// that runs many sections side by side (the effect's SIMD filter bank) loads
+// and stores these runs of adjacent floats as blocks, so the order is fixed
+// and checked below; the section class inherits the fields under the same
+// names.
+struct qvsp_rbj_fields {
+  float a1 = 0.0f;
+  float a2 = 0.0f;
+  float b0 = 0.0f;
+  float b1 = 0.0f;
+  float b2 = 0.0f;
+  float x1 = 0.0f;
+  float x2 = 0.0f;
+  float y1 = 0.0f;
+  float y2 = 0.0f;
+  float offset = 1e-12f;  // 9.9999999600e-13
+  float w0 = 0.0f;
+  float cos_w0 = 0.0f;
+  float sin_w0 = 0.0f;
+  float alpha = 0.0f;
+};
+static_assert(std::is_standard_layout_v<qvsp_rbj_fields>);
+static_assert(sizeof(qvsp_rbj_fields) == 14 * sizeof(float));
+static_assert(offsetof(qvsp_rbj_fields, x1) == 5 * sizeof(float));
+static_assert(offsetof(qvsp_rbj_fields, offset) == 9 * sizeof(float));
+
+class qvsp_filter_rbj : public qvsp_filter, public qvsp_rbj_fields {
  public:
   // frequency 1000 Hz, q 0.707, rate 44100 Hz, history 0, offset +1e-12;
   // then this class's update_coefficients() (the shared part) once.
@@ -44,23 +75,6 @@ class qvsp_filter_rbj : public qvsp_filter {
     y1 = y;
     return y;
   }
-
-  // Hot data first, contiguous: coefficients (divided by a0), history, offset.
-  float a1 = 0.0f;
-  float a2 = 0.0f;
-  float b0 = 0.0f;
-  float b1 = 0.0f;
-  float b2 = 0.0f;
-  float x1 = 0.0f;
-  float x2 = 0.0f;
-  float y1 = 0.0f;
-  float y2 = 0.0f;
-  float offset = 1e-12f;  // 9.9999999600e-13
-  // Intermediates of the last recomputation.
-  float w0 = 0.0f;
-  float cos_w0 = 0.0f;
-  float sin_w0 = 0.0f;
-  float alpha = 0.0f;
 
  protected:
   // True while the corner frequency lies below half the sample rate, the

@@ -1,58 +1,58 @@
 #include "plugin/filter_bank_sse.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "plugin/lattice2.h"
 
-namespace {
-
-using BandPass = qvsp_filter_moog_bandpass;
-using Section = qvsp_filter_rbj;
-
-// The lanes are loaded and stored four fields at a time, so these runs of
-// fields must stay adjacent and in this order.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr bool adjacent(std::initializer_list<size_t> offsets) {
-  size_t expected = *offsets.begin();
-  for (size_t offset : offsets) {
-    if (offset != expected) return false;
-    expected += sizeof(float);
-  }
-  return true;
-}
-static_assert(adjacent({offsetof(BandPass, b0), offsetof(BandPass, b2), offsetof(BandPass, a1),
-                        offsetof(BandPass, a2), offsetof(BandPass, x1), offsetof(BandPass, x2),
-                        offsetof(BandPass, y1), offsetof(BandPass, y2)}));
-static_assert(adjacent({offsetof(Section, a1), offsetof(Section, a2), offsetof(Section, b0),
-                        offsetof(Section, b1), offsetof(Section, b2), offsetof(Section, x1),
-                        offsetof(Section, x2), offsetof(Section, y1), offsetof(Section, y2),
-                        offsetof(Section, offset), offsetof(Section, w0),
-                        offsetof(Section, cos_w0)}));
-#pragma GCC diagnostic pop
-
-}  // namespace
-
-// The same lane code twice: for every x86-64 processor (SSE2), and with
-// AVX-512VL, where the same 128-bit operations get 32 vector registers
-// instead of 16, so the filter states mostly stay in registers. The
-// arithmetic, and so the output, is the same.
+// The baseline build, for every x86-64 processor: 128-bit lanes.
 namespace sse2 {
 #include "plugin/filter_bank_lanes.inc"
 }  // namespace sse2
 
+// Vector types as template arguments lose their may_alias attribute, which
+// the lane code never relies on: it reads and writes floats as floats.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+// The wide builds: the same filters in 256-bit lanes (AVX2), and in 512-bit
+// lanes with AVX-512's 32 registers and mask operations (AVX-512). Their
+// layout differs from the baseline's; their arithmetic, and so their output,
+// does not.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512vl"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl")
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#define VARNEL_LANES_AVX512 0
+#include "plugin/filter_bank_wide.inc"
+#undef VARNEL_LANES_AVX512
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl")
+#endif
+// GCC 12's AVX-512 headers fill the don't-care lanes of some intrinsics from
+// a deliberately uninitialised variable, which its own warnings then report.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 namespace avx512 {
-#include "plugin/filter_bank_lanes.inc"
+#define VARNEL_LANES_AVX512 1
+#include "plugin/filter_bank_wide.inc"
+#undef VARNEL_LANES_AVX512
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -60,17 +60,31 @@ namespace avx512 {
 #pragma GCC pop_options
 #endif
 
+#pragma GCC diagnostic pop
+
 bool FilterBankSse::runs(Kernel kernel) {
-  if (kernel == Kernel::kSse2) return true;
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
   static const bool avx512 = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
   }();
-  return avx512;
+  switch (kernel) {
+    case Kernel::kSse2:
+      return true;
+    case Kernel::kAvx2:
+      return avx2;
+    case Kernel::kAvx512:
+      return avx512;
+  }
+  return false;
 }
 
 FilterBankSse::Kernel FilterBankSse::bestKernel() {
-  return runs(Kernel::kAvx512) ? Kernel::kAvx512 : Kernel::kSse2;
+  if (runs(Kernel::kAvx512)) return Kernel::kAvx512;
+  return runs(Kernel::kAvx2) ? Kernel::kAvx2 : Kernel::kSse2;
 }
 
 bool FilterBankSse::handles(Path path, float** inputs, float** outputs, int frames) {
@@ -91,8 +105,16 @@ bool FilterBankSse::handles(Path path, float** inputs, float** outputs, int fram
 
 void FilterBankSse::process(Kernel kernel, const FilterChain& chain, Path path, float** inputs,
                             float** outputs, int frames) {
-  if (kernel == Kernel::kAvx512 && runs(Kernel::kAvx512))
-    avx512::process(chain, path, inputs, outputs, frames);
-  else
-    sse2::process(chain, path, inputs, outputs, frames);
+  if (!runs(kernel)) kernel = Kernel::kSse2;
+  switch (kernel) {
+    case Kernel::kSse2:
+      sse2::process(chain, path, inputs, outputs, frames);
+      break;
+    case Kernel::kAvx2:
+      avx2::process(chain, path, inputs, outputs, frames);
+      break;
+    case Kernel::kAvx512:
+      avx512::process(chain, path, inputs, outputs, frames);
+      break;
+  }
 }

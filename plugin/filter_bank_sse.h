@@ -1,9 +1,10 @@
-// The effect's filter bank run in 128-bit SSE lanes: independent filters
-// side by side, each lane doing exactly the scalar filter's arithmetic in the
-// scalar order, so the output is bit-identical to calling process_sample on
-// every filter. The filter objects stay the owners of all state: one call copies
-// their coefficients and history into lanes, runs, and writes back what
-// changed, so the scalar and the lane path can take turns at any call.
+// The effect's filter bank run in SIMD lanes (SSE2, AVX2 or AVX-512, chosen
+// at run time): independent filters side by side, each lane doing exactly the
+// scalar filter's arithmetic in the scalar order, so the output is
+// bit-identical to calling process_sample on every filter. The filter objects
+// stay the owners of all state: one call copies their coefficients and
+// history into lanes, runs, and writes back what changed, so the scalar and
+// the lane path can take turns at any call.
 #pragma once
 
 #include "dsp/qvsp_filter_butterworth.h"
@@ -21,9 +22,10 @@ struct FilterChain {
 class FilterBankSse {
  public:
   enum class Path { kMono, kMonoToBoth, kStereo };
-  // Builds of the same lane code, with the same output: SSE2, which every
-  // x86-64 processor runs, and AVX-512VL.
-  enum class Kernel { kSse2, kAvx512 };
+  // Builds of the lane code, all with the same output: SSE2 (128-bit lanes),
+  // which every x86-64 processor runs; AVX2 (256-bit lanes); AVX-512 (512-
+  // and 256-bit lanes with 32 registers).
+  enum class Kernel { kSse2, kAvx2, kAvx512 };
 
   static bool runs(Kernel kernel);  // whether this processor can
   static Kernel bestKernel();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Instructions per frame of Varnel's processReplacing, plain and fast (SSE2)
-# filter bank, counted by callgrind: figures that do not move with machine
-# noise. Valgrind runs no AVX-512 (and hides it from the program), so the
-# AVX-512 build of the lane code is timed by bench_processing only.
+# Instructions per frame of Varnel's processReplacing, plain and fast (SSE2 and
+# AVX2 builds of the filter bank), counted by callgrind: figures that do not
+# move with machine noise. Valgrind runs no AVX-512 (and hides it from the
+# program), so the AVX-512 build is timed by bench_processing only.
 #
 #   scripts/callgrind.sh [BUILD_DIR]     (default: build; needs valgrind and
 #                                         the callgrind_driver target built)
@@ -17,25 +17,30 @@ frames=16384
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Instructions executed by the driver's measured calls of processReplacing.
+# Instructions executed by the driver's measured calls of processReplacing;
+# "-" where the driver cannot run that engine (a processor without AVX2).
 count() {
   local out="$work/callgrind.out"
+  rm -f "$out"
   valgrind --tool=callgrind --callgrind-out-file="$out" \
     --toggle-collect=measuredCalls \
-    "$driver" "$@" >/dev/null 2>&1
+    "$driver" "$@" >/dev/null 2>&1 || { echo -; return; }
   awk '/^(summary|totals):/ { print $2; exit }' "$out"
 }
 
-printf '%-14s %6s %-6s %10s %10s %14s\n' path block kind plain sse2 "sse2 / plain"
+printf '%-14s %6s %-10s %10s %10s %10s %14s\n' path block kind plain sse2 avx2 "avx2 / plain"
 run() {
   local channels=$1 block=$2 kind=$3 extra=${4:-}
-  local plain fast
+  local plain sse2 avx2
   plain=$(count plain "$channels" "$block" "$frames" $extra)
-  fast=$(count sse2 "$channels" "$block" "$frames" $extra)
+  sse2=$(count sse2 "$channels" "$block" "$frames" $extra)
+  avx2=$(count avx2 "$channels" "$block" "$frames" $extra)
   # The driver runs whole blocks: FRAMES rounded up to a multiple of BLOCK.
-  awk -v c="$channels" -v b="$block" -v k="$kind" -v p="$plain" -v f="$fast" \
+  awk -v c="$channels" -v b="$block" -v k="$kind" -v p="$plain" -v s="$sse2" -v a="$avx2" \
     -v n=$(( (frames + block - 1) / block * block )) \
-    'BEGIN { printf "%-14s %6d %-6s %10.1f %10.1f %14.3f\n", c, b, k, p / n, f / n, f / p }'
+    'function per(x) { return x == "-" ? "-" : sprintf("%.1f", x / n) }
+     BEGIN { printf "%-14s %6d %-10s %10s %10s %10s %14s\n", c, b, k, per(p), per(s), per(a),
+             a == "-" ? "-" : sprintf("%.3f", a / p) }'
 }
 
 for channels in stereo mono-to-both mono; do
@@ -44,6 +49,8 @@ for channels in stereo mono-to-both mono; do
   done
 done
 for block in 16 512; do
+  run stereo "$block" same-q same-value
   run stereo "$block" glide glide
 done
-echo "(instructions per frame; a frame is one sample of every channel the path runs)"
+echo "(instructions per frame; a frame is one sample of every channel the path runs;"
+echo " same-q sets the bandwidth to its own value every call, glide swings it)"

@@ -6,15 +6,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "effect_fixture.h"
 
+using varnel::host::InProcessHost;
 using varnel::test::EffectPtr;
 using varnel::test::makeEffect;
-using varnel::host::InProcessHost;
 
 namespace {
 
@@ -36,13 +37,22 @@ bool sameBand(const qvsp_filter_moog_bandpass& a, const qvsp_filter_moog_bandpas
 // The builds of the lane code this processor runs.
 std::vector<FilterBankSse::Kernel> kernels() {
   std::vector<FilterBankSse::Kernel> all;
-  for (auto k : {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx512})
+  for (auto k :
+       {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx2, FilterBankSse::Kernel::kAvx512})
     if (FilterBankSse::runs(k)) all.push_back(k);
   return all;
 }
 
 std::string nameOf(FilterBankSse::Kernel k) {
-  return k == FilterBankSse::Kernel::kSse2 ? "SSE2" : "AVX-512";
+  switch (k) {
+    case FilterBankSse::Kernel::kSse2:
+      return "SSE2";
+    case FilterBankSse::Kernel::kAvx2:
+      return "AVX2";
+    case FilterBankSse::Kernel::kAvx512:
+      return "AVX-512";
+  }
+  return "?";
 }
 
 // A fast and a plain effect fed the same calls; process() compares outputs.
@@ -222,22 +232,25 @@ TEST(FastPath, MatchesPlainAcrossPathChanges) {
 // fast: their outputs pass through subnormal values, which the band-pass
 // flushes only on the way into its second history slot.
 TEST(FastPath, MatchesPlainWhileBandsDecayIntoSubnormals) {
-  for (const Pins& pins : {kMono, kStereo}) {
-    std::mt19937 random(11);
-    Twin twin(pins, FilterBankSse::bestKernel());
-    twin.setParameter(Lattice2::kBandwidth, 0.0f);
-    std::vector<float> loud = wanderingNoise(random, 2048);
-    for (float& v : loud) v = std::copysign(1.0f, v);
-    ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, pins.name));
-    const std::vector<float> silence(256, 0.0f);
-    bool sawSubnormal = false;
-    for (int k = 0; k < 600; ++k) {
-      ASSERT_TRUE(twin.process(silence.data(), silence.data(), 256, pins.name));
-      for (int i = 0; i < Lattice2::kNumBands; ++i)
-        sawSubnormal |= std::fpclassify(twin.fast->band(0, i).y1) == FP_SUBNORMAL;
+  for (auto kernel : kernels()) {
+    for (const Pins& pins : {kMono, kStereo}) {
+      const std::string where = nameOf(kernel) + ", " + pins.name;
+      std::mt19937 random(11);
+      Twin twin(pins, kernel);
+      twin.setParameter(Lattice2::kBandwidth, 0.0f);
+      std::vector<float> loud = wanderingNoise(random, 2048);
+      for (float& v : loud) v = std::copysign(1.0f, v);
+      ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, where));
+      const std::vector<float> silence(256, 0.0f);
+      bool sawSubnormal = false;
+      for (int k = 0; k < 600; ++k) {
+        ASSERT_TRUE(twin.process(silence.data(), silence.data(), 256, where));
+        for (int i = 0; i < Lattice2::kNumBands; ++i)
+          sawSubnormal |= std::fpclassify(twin.fast->band(0, i).y1) == FP_SUBNORMAL;
+      }
+      EXPECT_TRUE(sawSubnormal) << where;
+      EXPECT_TRUE(twin.sameFilters()) << where;
     }
-    EXPECT_TRUE(sawSubnormal) << pins.name;
-    EXPECT_TRUE(twin.sameFilters()) << pins.name;
   }
 }
 
@@ -297,4 +310,61 @@ TEST(FastPath, MatchesPlainWithSharedBuffers) {
       EXPECT_EQ(std::memcmp(pools[0].data(), pools[1].data(), pools[0].size() * sizeof(float)), 0)
           << nameOf(kernel) << ", " << c.name;
     }
+}
+
+// A smoother decaying towards a target of zero flushes its value to +0 once
+// it would turn subnormal. No parameter of the effect has a working value of
+// zero, so this drives filter chains directly: every kernel against the SSE2
+// one, whose smoothers step one at a time through qvsp_smoother::step.
+TEST(FastPath, KernelsMatchWhileSmoothersDecayToZero) {
+  struct Bank {
+    Bank() {
+      for (auto& s : smoothers) {
+        s.init();
+        s.value = 1.0f;
+        s.set(QVSP_SMOOTHER_TARGET, 0.0f);
+      }
+    }
+    FilterChain chain() {
+      return {{bands[0], bands[1]},
+              {&lowPass[0], &lowPass[1]},
+              {&highPass[0], &highPass[1]},
+              smoothers};
+    }
+    qvsp_filter_moog_bandpass bands[2][Lattice2::kNumBands];
+    qvsp_filter_butterworth_fourth_order_low_pass lowPass[2];
+    qvsp_filter_butterworth_fourth_order_high_pass highPass[2];
+    qvsp_smoother smoothers[Lattice2::kNumParams];
+  };
+  std::mt19937 random(23);
+  std::vector<float> left = wanderingNoise(random, 256);
+  std::vector<float> right = wanderingNoise(random, 256);
+  for (auto kernel : kernels()) {
+    if (kernel == FilterBankSse::Kernel::kSse2) continue;
+    auto reference = std::make_unique<Bank>();
+    auto tested = std::make_unique<Bank>();
+    std::vector<float> out[2][2];  // [bank][channel]
+    for (auto& bank : out)
+      for (auto& channel : bank) channel.resize(256);
+    // From 1 to below the smallest normal float takes about 4000 sub-blocks.
+    for (int call = 0; call < 400; ++call) {
+      float* in[2] = {left.data(), right.data()};
+      float* refOut[2] = {out[0][0].data(), out[0][1].data()};
+      float* testedOut[2] = {out[1][0].data(), out[1][1].data()};
+      FilterBankSse::process(FilterBankSse::Kernel::kSse2, reference->chain(),
+                             FilterBankSse::Path::kStereo, in, refOut, 256);
+      FilterBankSse::process(kernel, tested->chain(), FilterBankSse::Path::kStereo, in, testedOut,
+                             256);
+      ASSERT_EQ(std::memcmp(out[0][0].data(), out[1][0].data(), 256 * sizeof(float)), 0)
+          << nameOf(kernel) << ", call " << call;
+      ASSERT_EQ(std::memcmp(out[0][1].data(), out[1][1].data(), 256 * sizeof(float)), 0)
+          << nameOf(kernel) << ", call " << call;
+      for (int i = 0; i < Lattice2::kNumParams; ++i)
+        ASSERT_EQ(
+            std::memcmp(&reference->smoothers[i].value, &tested->smoothers[i].value, sizeof(float)),
+            0)
+            << nameOf(kernel) << ", call " << call << ", smoother " << i;
+    }
+    EXPECT_EQ(reference->smoothers[0].value, 0.0f) << "the decay did not reach zero";
+  }
 }
