@@ -274,25 +274,32 @@ def prepare(work, plugin):
 
     # Ardour lists a VST 2 plug-in from its scanner's cache only once it has
     # logged the plug-in's file as seen: one run of the Lua tool first, then
-    # the scanner, then the run that makes the session.
+    # the scanner, then the run that makes the session. The Lua tool
+    # sometimes dies on quit before it has written that log (a fault of
+    # Ardour's, seen with its own plug-ins too), so the sequence gets a few
+    # tries.
     first_look = os.path.join(work, "first_look.lua")
     with open(first_look, "w") as out:
         out.write('print("plug-ins listed")\n')
-    subprocess.run([ARDOUR_LUA, first_look], env=env, capture_output=True, timeout=120)
-    scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
-    scan = subprocess.run([VST_SCANNER, "-f", "-q", os.path.join(env["LXVST_PATH"], "varnel.so")],
-                          env=scanner_env, capture_output=True, text=True, timeout=60)
-    if scan.returncode != 0:
-        fail("the VST scanner refused varnel.so:\n" + scan.stdout + scan.stderr)
-
     folder = os.path.join(work, "session")
     script = os.path.join(work, "make_session.lua")
     with open(script, "w") as out:
         out.write(MAKE_SESSION % {"folder": folder})
-    made = subprocess.run([ARDOUR_LUA, script], env=env, capture_output=True, text=True,
-                          timeout=120)
-    ids = [line.split()[1:] for line in made.stdout.splitlines() if line.startswith("IDS ")]
-    if made.returncode != 0 or not ids:
+    scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
+    for attempt in range(4):
+        subprocess.run([ARDOUR_LUA, first_look], env=env, capture_output=True, timeout=120)
+        scan = subprocess.run([VST_SCANNER, "-f", "-q",
+                               os.path.join(env["LXVST_PATH"], "varnel.so")],
+                              env=scanner_env, capture_output=True, text=True, timeout=60)
+        if scan.returncode != 0:
+            fail("the VST scanner refused varnel.so:\n" + scan.stdout + scan.stderr)
+        shutil.rmtree(folder, ignore_errors=True)
+        made = subprocess.run([ARDOUR_LUA, script], env=env, capture_output=True, text=True,
+                              timeout=120)
+        ids = [line.split()[1:] for line in made.stdout.splitlines() if line.startswith("IDS ")]
+        if ids:
+            break
+    if not ids:
         fail("making the session failed:\n" + made.stdout + made.stderr + "\nscanner said:\n" +
              scan.stdout + scan.stderr)
     route_id, plugin_id = ids[0]
