@@ -198,7 +198,8 @@ void Lattice2Editor::updateReadout() {
 void Lattice2Editor::applyHandedOverState() {
   const uint32_t changed = changedParameters.exchange(0, std::memory_order_acquire);
   for (int i = 0; i < kKnobCount; ++i) {
-    if (changed & (1u << i)) controls[i]->setValue(parameterValues[i].load(std::memory_order_relaxed));
+    if (changed & (1u << i))
+      controls[i]->setValue(parameterValues[i].load(std::memory_order_relaxed));
   }
   const int64_t request = outlineRequest.exchange(kNoOutlineRequest, std::memory_order_acquire);
   if (request != kNoOutlineRequest) {

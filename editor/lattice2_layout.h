@@ -21,7 +21,8 @@ constexpr int kKnobHeight = 54;
 // Indexed by parameter index (= knob tag), from the parameter table.
 constexpr auto kKnobs = [] {
   std::array<KnobPlace, kKnobCount> places{};
-  for (int i = 0; i < kKnobCount; ++i) places[i] = {kParameters[i].knobLeft, kParameters[i].knobTop};
+  for (int i = 0; i < kKnobCount; ++i)
+    places[i] = {kParameters[i].knobLeft, kParameters[i].knobTop};
   return places;
 }();
 

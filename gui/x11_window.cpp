@@ -176,7 +176,8 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
         const XCrossingEvent& crossing = event.xcrossing;
         const auto type = event.type == EnterNotify ? WindowEvent::kMouseEntered
                                                     : WindowEvent::kMouseExited;
-        events.push_back({type, CPoint(crossing.x, crossing.y), buttonStateOf(crossing.state), 0, {}});
+        events.push_back(
+            {type, CPoint(crossing.x, crossing.y), buttonStateOf(crossing.state), 0, {}});
         break;
       }
       case Expose: {

@@ -204,7 +204,8 @@ inline float filterBankSample(float x, LowPass& lowPass, HighPass& highPass, Ban
                               float wet, float dry) {
   float acc = lowPass.process_sample(x) * lowPassGain;
   acc = acc + highPass.process_sample(x) * highPassGain;
-  for (int i = 0; i < Lattice2::kNumBands; ++i) acc = acc + bands[i].process_sample(x) * bandGain[i];
+  for (int i = 0; i < Lattice2::kNumBands; ++i)
+    acc = acc + bands[i].process_sample(x) * bandGain[i];
   return x * dry + acc * wet;
 }
 

@@ -26,7 +26,8 @@ class Lattice2 : public AudioEffectX {
   static constexpr int kNumBands = Params::kNumBands;
   static constexpr int kMaxSubBlock = 16;
   static constexpr uint8_t kNoController = 255;
-  static constexpr float kLowPassFrequency = varnel::kParameters[Params::kLowPassGain].bandFrequency;
+  static constexpr float kLowPassFrequency =
+      varnel::kParameters[Params::kLowPassGain].bandFrequency;
   static constexpr float kHighPassFrequency =
       varnel::kParameters[Params::kHighPassGain].bandFrequency;
 

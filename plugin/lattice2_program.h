@@ -21,10 +21,15 @@ struct Lattice2Program {
 
   // The audio thread writes values and controller bytes (MIDI) while the UI
   // thread reads them, so both are accessed atomically in place.
-  float value(int i) const { return std::atomic_ref<float>(const_cast<float&>(values[i])).load(std::memory_order_relaxed); }
-  void setValue(int i, float v) { std::atomic_ref<float>(values[i]).store(v, std::memory_order_relaxed); }
+  float value(int i) const {
+    return std::atomic_ref<float>(const_cast<float&>(values[i])).load(std::memory_order_relaxed);
+  }
+  void setValue(int i, float v) {
+    std::atomic_ref<float>(values[i]).store(v, std::memory_order_relaxed);
+  }
   uint8_t controller(int i) const {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(controllers[i])).load(std::memory_order_relaxed);
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(controllers[i]))
+        .load(std::memory_order_relaxed);
   }
   void setController(int i, uint8_t c) {
     std::atomic_ref<uint8_t>(controllers[i]).store(c, std::memory_order_relaxed);

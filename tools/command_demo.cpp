@@ -58,7 +58,8 @@ int runDemo(const CommandContext& ctx, Arguments arguments) {
     return 0;
   }
   if (args.positionals.size() > 1) throw UsageError("demo takes at most one directory");
-  const std::filesystem::path dir = args.positionals.empty() ? "out/demo" : args.positionals.front();
+  const std::filesystem::path dir =
+      args.positionals.empty() ? "out/demo" : args.positionals.front();
   const int threads = jobCount(args);
 
   auto library = openPlugin(args.value("--plugin"), ctx.executablePath);
@@ -82,12 +83,14 @@ int runDemo(const CommandContext& ctx, Arguments arguments) {
   for (int p = 0; p < programCount; ++p) {
     settings[p].program = p;
     stems.push_back(fileStem(p, probe->programNameIndexed(p)));
-    jobs.push_back({planRender(input, (dir / (stems.back() + ".wav")).string(), options), &settings[p]});
+    jobs.push_back(
+        {planRender(input, (dir / (stems.back() + ".wav")).string(), options), &settings[p]});
     totalFrames += jobs.back().plan.totalFrames();
   }
   ProgressBar progress("rendering", totalFrames);
   std::vector<RenderResult> results;
-  const std::vector<std::string> errors = renderBatch(library, jobs, kBlockSize, threads, results, &progress);
+  const std::vector<std::string> errors =
+      renderBatch(library, jobs, kBlockSize, threads, results, &progress);
   progress.finish();
   for (const std::string& message : errors)
     if (!message.empty()) throw ToolError(message);
@@ -96,15 +99,16 @@ int runDemo(const CommandContext& ctx, Arguments arguments) {
   std::iota(programs.begin(), programs.end(), 0);
   const auto curves = measurePrograms(library, PluginSettings{}, programs,
                                       static_cast<float>(kSampleRate), threads);
-  for (int p = 0; p < programCount; ++p) writeResponsePlot((dir / (stems[p] + ".png")).string(), curves[p]);
+  for (int p = 0; p < programCount; ++p)
+    writeResponsePlot((dir / (stems[p] + ".png")).string(), curves[p]);
   const std::string overview = (dir / "overview.png").string();
   writeResponseSheet(overview, curves, "Varnel factory programs: magnitude response at 44100 Hz");
 
   std::ostream& out = ctx.out;
   char line[256];
   out << "Varnel demo in " << std::filesystem::absolute(dir).lexically_normal().string() << "/\n";
-  std::snprintf(line, sizeof line, "  %-26s generated test signal, %.1f s stereo, %d Hz\n", "input.wav",
-                kSeconds, kSampleRate);
+  std::snprintf(line, sizeof line, "  %-26s generated test signal, %.1f s stereo, %d Hz\n",
+                "input.wav", kSeconds, kSampleRate);
   out << line;
   for (int p = 0; p < programCount; ++p) {
     std::snprintf(line, sizeof line, "  %-26s %-22s program %2d %-16s peak %5.1f dBFS\n",

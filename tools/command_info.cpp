@@ -89,8 +89,8 @@ int runInfo(const CommandContext& ctx, Arguments arguments) {
                        std::to_string(plugin->dispatch(effGetVstVersion)));
   field("unique id", fourCCText(effect.uniqueID));
   field("category", categoryName(plugin->category()));
-  field("buses", std::to_string(effect.numInputs) + " inputs, " + std::to_string(effect.numOutputs) +
-                     " outputs");
+  field("buses", std::to_string(effect.numInputs) + " inputs, " +
+                     std::to_string(effect.numOutputs) + " outputs");
   field("initial delay", std::to_string(effect.initialDelay) + " samples");
   field("flags", flagNames(effect.flags));
   field("can do", canDoSummary(*plugin));
@@ -100,9 +100,9 @@ int runInfo(const CommandContext& ctx, Arguments arguments) {
                 "value");
   out << line;
   for (VstInt32 i = 0; i < plugin->numParams(); ++i) {
-    std::snprintf(line, sizeof line, "  %3d  %-9s %-6s %-9s %.6f\n", i, plugin->paramName(i).c_str(),
-                  plugin->paramLabel(i).c_str(), plugin->paramDisplay(i).c_str(),
-                  static_cast<double>(plugin->getParameter(i)));
+    std::snprintf(line, sizeof line, "  %3d  %-9s %-6s %-9s %.6f\n", i,
+                  plugin->paramName(i).c_str(), plugin->paramLabel(i).c_str(),
+                  plugin->paramDisplay(i).c_str(), static_cast<double>(plugin->getParameter(i)));
     out << line;
   }
 

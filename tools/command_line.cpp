@@ -23,7 +23,8 @@ std::string ParsedArguments::value(std::string_view name, const std::string& fal
   return result;
 }
 
-ParsedArguments parseArguments(std::span<const std::string> args, std::span<const OptionRule> rules) {
+ParsedArguments parseArguments(std::span<const std::string> args,
+                               std::span<const OptionRule> rules) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {

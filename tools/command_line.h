@@ -28,7 +28,8 @@ struct ParsedArguments {
 
 // Throws UsageError for an unknown option or a missing value. A lone "--"
 // ends the options; everything after it is positional.
-ParsedArguments parseArguments(std::span<const std::string> args, std::span<const OptionRule> rules);
+ParsedArguments parseArguments(std::span<const std::string> args,
+                               std::span<const OptionRule> rules);
 
 // Strict number parsing for option values: the whole text must be a number
 // within [low, high]; throws UsageError naming the option otherwise.

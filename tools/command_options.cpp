@@ -12,7 +12,8 @@ std::vector<OptionRule> withCommonOptions(std::initializer_list<OptionRule> own,
 }
 
 int jobCount(const ParsedArguments& args) {
-  if (args.has("--jobs")) return static_cast<int>(parseInteger(args.value("--jobs"), "--jobs", 1, 256));
+  if (args.has("--jobs"))
+    return static_cast<int>(parseInteger(args.value("--jobs"), "--jobs", 1, 256));
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

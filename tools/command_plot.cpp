@@ -47,10 +47,12 @@ int runPlot(const CommandContext& ctx, Arguments arguments) {
   if (args.positionals.size() != 1) throw UsageError("plot takes one output file, OUT.png");
   const std::string output = args.positionals.front();
   const bool all = args.has("--all");
-  if (all && args.has("--program")) throw UsageError("--all draws every program; leave out --program");
-  const auto rate = static_cast<float>(
-      args.has("--rate") ? parseInteger(args.value("--rate"), "--rate", kMinSampleRate, kMaxSampleRate)
-                         : 44100);
+  if (all && args.has("--program"))
+    throw UsageError("--all draws every program; leave out --program");
+  const auto rate =
+      static_cast<float>(args.has("--rate") ? parseInteger(args.value("--rate"), "--rate",
+                                                           kMinSampleRate, kMaxSampleRate)
+                                            : 44100);
   const int threads = jobCount(args);
   if (args.has("--preset")) refuseToOverwrite(args.value("--preset"), output);
 
@@ -66,9 +68,10 @@ int runPlot(const CommandContext& ctx, Arguments arguments) {
     std::vector<int> programs(static_cast<size_t>(probe->numPrograms()));
     std::iota(programs.begin(), programs.end(), 0);
     const auto curves = measurePrograms(library, settings, programs, rate, threads);
-    const std::string title = std::string(settings.preset ? "Varnel programs of " + settings.presetPath
-                                                          : "Varnel factory programs") +
-                              ": magnitude response at " + std::to_string(static_cast<int>(rate)) + " Hz";
+    const std::string title =
+        std::string(settings.preset ? "Varnel programs of " + settings.presetPath
+                                    : "Varnel factory programs") +
+        ": magnitude response at " + std::to_string(static_cast<int>(rate)) + " Hz";
     writeResponseSheet(output, curves, title);
   } else {
     writeResponsePlot(output, measureResponse(library, settings, rate));

@@ -16,7 +16,8 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel preset save OUT.fxp [--program N|NAME] [--preset IN] [--set ...]
+constexpr const char* kHelp =
+    R"(usage: varnel preset save OUT.fxp [--program N|NAME] [--preset IN] [--set ...]
        varnel preset save OUT.fxb [--program N|NAME] [--preset IN] [--set ...]
        varnel preset show FILE
        varnel preset load FILE [--program N|NAME]
@@ -48,7 +49,8 @@ std::string lowerExtension(const std::string& path) {
 // The current program's 17 values as "name display label", four to a line.
 void printProgram(std::ostream& out, host::PluginInstance& plugin) {
   char line[96];
-  std::snprintf(line, sizeof line, "program %d: %s\n", plugin.getProgram(), plugin.programName().c_str());
+  std::snprintf(line, sizeof line, "program %d: %s\n", plugin.getProgram(),
+                plugin.programName().c_str());
   out << line;
   for (VstInt32 i = 0; i < plugin.numParams(); ++i) {
     std::snprintf(line, sizeof line, "%s%-8s %6s %-2s", i % 4 == 0 ? "  " : "   ",
@@ -92,9 +94,10 @@ int save(const CommandContext& ctx, const ParsedArguments& args) {
   OutputFile file(output);
   file.write(bytes.data(), bytes.size());
   file.commit();
-  ctx.out << output << ": " << (bank ? "bank of " + std::to_string(plugin->numPrograms()) + " programs"
-                                     : "program " + std::to_string(plugin->getProgram()) + " " +
-                                           plugin->programName())
+  ctx.out << output << ": "
+          << (bank
+                  ? "bank of " + std::to_string(plugin->numPrograms()) + " programs"
+                  : "program " + std::to_string(plugin->getProgram()) + " " + plugin->programName())
           << ", " << bytes.size() << " bytes\n";
   return 0;
 }
@@ -111,7 +114,8 @@ int show(const CommandContext& ctx, const ParsedArguments& args, bool load) {
 
   if (load) {
     if (args.has("--program")) plugin->setProgram(findProgram(*plugin, args.value("--program")));
-    ctx.out << "loaded" << (bank ? "; the current program is" : " into the current program") << "\n";
+    ctx.out << "loaded" << (bank ? "; the current program is" : " into the current program")
+            << "\n";
     printProgram(ctx.out, *plugin);
     return 0;
   }

@@ -56,10 +56,12 @@ std::vector<int> parseChannels(const std::string& text) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
-    channels.push_back(static_cast<int>(parseInteger(text.substr(start, comma - start), "--channels", 1, 1024)));
+    channels.push_back(
+        static_cast<int>(parseInteger(text.substr(start, comma - start), "--channels", 1, 1024)));
     start = comma + 1;
   }
-  if (channels.size() > 2) throw UsageError("--channels takes one or two channels, e.g. --channels 1,2");
+  if (channels.size() > 2)
+    throw UsageError("--channels takes one or two channels, e.g. --channels 1,2");
   return channels;
 }
 
@@ -104,7 +106,8 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
     for (const std::string& input : args.positionals) {
       const std::string name = std::filesystem::path(input).filename().string();
       if (!names.insert(name).second)
-        throw ToolError(input + ": another input has the same name " + name + " and would write the same output");
+        throw ToolError(input + ": another input has the same name " + name +
+                        " and would write the same output");
       files.emplace_back(input, (dir / name).string());
     }
   } else {
@@ -136,7 +139,8 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
   if (args.has("--output-dir")) {
     std::error_code error;
     std::filesystem::create_directories(args.value("--output-dir"), error);
-    if (error) throw ToolError(args.value("--output-dir") + ": cannot create (" + error.message() + ")");
+    if (error)
+      throw ToolError(args.value("--output-dir") + ": cannot create (" + error.message() + ")");
   }
 
   std::vector<RenderJob> jobs;
@@ -171,7 +175,8 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
                   formatDescription(plan.outputFormat).c_str(), decibels(results[i].peak).c_str());
     ctx.out << line;
     if (results[i].clippedSamples > 0)
-      std::fprintf(stderr, "varnel render: %s: %lld samples clipped at full scale; --float keeps them\n",
+      std::fprintf(stderr,
+                   "varnel render: %s: %lld samples clipped at full scale; --float keeps them\n",
                    plan.output.c_str(), static_cast<long long>(results[i].clippedSamples));
   }
   return failures ? 1 : 0;

@@ -80,7 +80,8 @@ std::vector<float> makeDemoSignal(int sampleRate, double seconds) {
   }
 
   double peak = 1e-9;
-  for (size_t n = 0; n < frames; ++n) peak = std::max({peak, std::fabs(left[n]), std::fabs(right[n])});
+  for (size_t n = 0; n < frames; ++n)
+    peak = std::max({peak, std::fabs(left[n]), std::fabs(right[n])});
   const double gain = 0.5 / peak;
   std::vector<float> interleaved(2 * frames);
   for (size_t n = 0; n < frames; ++n) {

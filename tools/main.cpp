@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     else if (command == "preset") code = runPreset(ctx, args);
     else if (command == "demo") code = runDemo(ctx, args);
     else if (command == "gui") code = runGui(ctx, args);
-    else std::fprintf(stderr, "varnel: unknown command '%s' (see 'varnel --help')\n", command.c_str());
+    else
+      std::fprintf(stderr, "varnel: unknown command '%s' (see 'varnel --help')\n", command.c_str());
     return code != 0 && stopRequested() ? 130 : code;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "varnel %s: %s (see 'varnel %s --help')\n", command.c_str(), e.what(),

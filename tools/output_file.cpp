@@ -36,7 +36,8 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = mkstemp(name.data());
-  if (fd_ < 0) throw ToolError(path_ + ": cannot write in " + dir.string() + " (" + systemError() + ")");
+  if (fd_ < 0)
+    throw ToolError(path_ + ": cannot write in " + dir.string() + " (" + systemError() + ")");
   tempPath_ = name.data();
   fchmod(fd_, newFileMode());
 }

@@ -78,7 +78,8 @@ SettingsRequest settingsFromArguments(const ParsedArguments& args, const Paramet
   request.presetPath = args.value("--preset");
   for (const auto& [name, value] : args.options) {
     if (name == "--set") request.assignments.push_back(parseAssignment(value, false, table));
-    if (name == "--set-normalized") request.assignments.push_back(parseAssignment(value, true, table));
+    if (name == "--set-normalized")
+      request.assignments.push_back(parseAssignment(value, true, table));
   }
   return request;
 }
@@ -90,7 +91,8 @@ int findProgram(host::PluginInstance& plugin, const std::string& numberOrName) {
   const long number = std::strtol(wanted.c_str(), &end, 10);
   if (!wanted.empty() && *end == '\0') {
     if (number >= 0 && number < count) return static_cast<int>(number);
-    throw ToolError("no program " + numberOrName + " (programs are 0.." + std::to_string(count - 1) + ")");
+    throw ToolError("no program " + numberOrName + " (programs are 0.." +
+                    std::to_string(count - 1) + ")");
   }
   std::string names;
   for (int i = 0; i < count; ++i) {

@@ -86,7 +86,8 @@ VstInt32 readHeader(const Reader& in, PresetFile& preset) {
   const VstInt32 kind = in.int32(8, "kind");
   if (kind != kOpaqueProgram && kind != kParameterProgram && kind != kOpaqueBank &&
       kind != kParameterBank)
-    in.fail("unknown preset kind " + fourCCText(kind) + " (expected 'FPCh', 'FBCh', 'FxCk' or 'FxBk')");
+    in.fail("unknown preset kind " + fourCCText(kind) +
+            " (expected 'FPCh', 'FBCh', 'FxCk' or 'FxBk')");
   preset.formatVersion = in.int32(12, "format version");
   if (preset.formatVersion != 1 && preset.formatVersion != 2)
     in.fail("unsupported format version " + std::to_string(preset.formatVersion));
@@ -106,7 +107,8 @@ PresetFile::ParameterProgram readParameterProgram(const Reader& in, PresetFile& 
   PresetFile::ParameterProgram program;
   program.name = in.name(28);
   for (VstInt32 i = 0; i < numParams; ++i)
-    program.values.push_back(in.float32(kProgramHeader + 4 * static_cast<size_t>(i), "parameter value"));
+    program.values.push_back(
+        in.float32(kProgramHeader + 4 * static_cast<size_t>(i), "parameter value"));
   preset.count = numParams;
   return program;
 }
@@ -226,7 +228,8 @@ std::vector<uint8_t> encode(VstInt32 kind, size_t headerSize, VstInt32 fxVersion
 std::vector<uint8_t> encodeProgramFile(VstInt32 fxVersion, VstInt32 numParams,
                                        const std::string& programName,
                                        std::span<const uint8_t> chunk) {
-  std::vector<uint8_t> out = encode(kOpaqueProgram, kOpaqueProgramHeader, fxVersion, numParams, chunk);
+  std::vector<uint8_t> out =
+      encode(kOpaqueProgram, kOpaqueProgramHeader, fxVersion, numParams, chunk);
   // The name field keeps its terminator: at most 27 characters.
   std::memcpy(out.data() + 28, programName.data(), std::min(programName.size(), kNameField - 1));
   return out;

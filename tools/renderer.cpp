@@ -79,7 +79,8 @@ RenderPlan planRender(const std::string& input, const std::string& output,
   if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
     throw ToolError(input + ": sample rate " + std::to_string(info.samplerate) +
                     " Hz is not supported (Varnel's bands reach 8 kHz; use " +
-                    std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate) + " Hz)");
+                    std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate) +
+                    " Hz)");
   plan.outputFormat = chooseOutputFormat(info.format, output, options.floatOutput,
                                          static_cast<int>(plan.channels.size()), info.samplerate);
   plan.tailFrames = static_cast<sf_count_t>(std::llround(options.tailSeconds * info.samplerate));
@@ -133,7 +134,8 @@ RenderResult renderFile(const RenderPlan& plan, int blockSize, BlockProcessor& p
     for (sf_count_t start = 0; start < frames; start += blockSize) {
       float* blockIn[2] = {inputs[0] + start, inputs[1] + start};
       float* blockOut[2] = {outputs[0] + start, outputs[1] + start};
-      processor.process(blockIn, blockOut, static_cast<int>(std::min<sf_count_t>(blockSize, frames - start)));
+      processor.process(blockIn, blockOut,
+                        static_cast<int>(std::min<sf_count_t>(blockSize, frames - start)));
     }
     for (int c = 0; c < channels; ++c) {
       const float* from = outputs[c];
@@ -151,7 +153,8 @@ RenderResult renderFile(const RenderPlan& plan, int blockSize, BlockProcessor& p
 }
 
 std::unique_ptr<host::PluginInstance> createInstance(std::shared_ptr<host::PluginLibrary> library,
-                                                     float sampleRate, int channels, int blockSize) {
+                                                     float sampleRate, int channels,
+                                                     int blockSize) {
   host::HostConfig config;
   config.sampleRate = sampleRate;
   config.blockSize = blockSize;

@@ -24,9 +24,11 @@ constexpr int kBandCount = 14;  // low-pass, twelve band-passes, high-pass: para
 
 // The impulse response with the parameters at `values`. The sample rate is
 // set again first, which clears the filters' histories.
-std::vector<double> impulseResponse(host::PluginInstance& plugin, const std::vector<float>& values) {
+std::vector<double> impulseResponse(host::PluginInstance& plugin,
+                                    const std::vector<float>& values) {
   if (stopRequested()) throw ToolError("interrupted");
-  for (size_t i = 0; i < values.size(); ++i) plugin.setParameter(static_cast<VstInt32>(i), values[i]);
+  for (size_t i = 0; i < values.size(); ++i)
+    plugin.setParameter(static_cast<VstInt32>(i), values[i]);
   plugin.setSampleRate(plugin.config().sampleRate);
   settle(plugin, kBlockSize);
   std::vector<float> input(kImpulseLength, 0.0f), output(kImpulseLength);

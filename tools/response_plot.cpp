@@ -22,7 +22,8 @@ struct Rgb {
 
 // Band colours around the hue circle, low bands red, high bands violet.
 Rgb bandColour(size_t band, size_t count) {
-  const double hue = 300.0 * static_cast<double>(band) / static_cast<double>(std::max<size_t>(count - 1, 1));
+  const double hue =
+      300.0 * static_cast<double>(band) / static_cast<double>(std::max<size_t>(count - 1, 1));
   const double x = 1.0 - std::fabs(std::fmod(hue / 60.0, 2.0) - 1.0);
   const double v = 0.85;
   Rgb c{};
@@ -86,7 +87,8 @@ void drawResponse(cairo_t* cr, double x, double y, double w, double h, const Res
       const double hz = decade * m;
       if (hz < kPlotLowHz || hz > kPlotHighHz) continue;
       const bool labelled = m == 1 || m == 2 || m == 5;
-      cairo_set_source_rgb(cr, labelled ? 0.78 : 0.88, labelled ? 0.78 : 0.88, labelled ? 0.78 : 0.88);
+      cairo_set_source_rgb(cr, labelled ? 0.78 : 0.88, labelled ? 0.78 : 0.88,
+                           labelled ? 0.78 : 0.88);
       cairo_move_to(cr, std::round(panel.xOf(hz)) + 0.5, panel.y);
       cairo_line_to(cr, std::round(panel.xOf(hz)) + 0.5, panel.y + panel.height);
       cairo_stroke(cr);
@@ -135,8 +137,8 @@ void drawResponse(cairo_t* cr, double x, double y, double w, double h, const Res
 
 // The band colours with their names, in one row from (x, y), the text made
 // smaller when needed to fit in `width`.
-void drawLegend(cairo_t* cr, double x, double y, double width, const std::vector<std::string>& names,
-                double fontSize) {
+void drawLegend(cairo_t* cr, double x, double y, double width,
+                const std::vector<std::string>& names, double fontSize) {
   std::vector<std::string> labels = names;
   labels.push_back("total");
   auto rowWidth = [&](double size) {

@@ -65,7 +65,8 @@ bool canWrite(int format, int channels, int sampleRate) {
 SoundFile SoundFile::openForReading(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) throw ToolError(path + ": no such file");
-  if (std::filesystem::is_directory(path, error)) throw ToolError(path + ": is a directory, not an audio file");
+  if (std::filesystem::is_directory(path, error))
+    throw ToolError(path + ": is a directory, not an audio file");
   if (access(path.c_str(), R_OK) != 0)
     throw ToolError(path + ": cannot read (" + std::strerror(errno) + ")");
   SoundFile file;
@@ -90,7 +91,9 @@ SoundFile SoundFile::openForWriting(int fd, SF_INFO info, const std::string& whe
 }
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), info_(other.info_), where_(std::move(other.where_)) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      info_(other.info_),
+      where_(std::move(other.where_)) {}
 
 SoundFile& SoundFile::operator=(SoundFile&& other) noexcept {
   if (this != &other) {
@@ -161,7 +164,8 @@ int chooseOutputFormat(int inputFormat, const std::string& outputPath, bool asFl
   for (int subtype : candidates)
     if (canWrite(major | subtype | endian, channels, sampleRate)) return major | subtype | endian;
   throw ToolError(outputPath + ": cannot write " + formatDescription(major) + " with " +
-                  std::to_string(channels) + " channel(s) at " + std::to_string(sampleRate) + " Hz");
+                  std::to_string(channels) + " channel(s) at " + std::to_string(sampleRate) +
+                  " Hz");
 }
 
 void writeSoundFile(const std::string& path, const std::vector<float>& frames, int channels,

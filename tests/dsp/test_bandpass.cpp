@@ -158,7 +158,8 @@ TEST(Bandpass, Y2FlushOfZeroOrSubnormalPreviousOutput) {
     EXPECT_EQ(bits(y), bits(c.y)) << "y1 " << c.y1;
     EXPECT_EQ(bits(f.y1), bits(c.y)) << "y1 " << c.y1;  // the new y1 is not flushed either
   }
-  const float kept[] = {std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(), 1e-30f, -0.5f};
+  const float kept[] = {std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(),
+                        1e-30f, -0.5f};
   for (float y1 : kept) {
     qvsp_filter_moog_bandpass f;
     f.y1 = y1;

@@ -48,7 +48,8 @@ TEST(Block, SetSampleRateStoresThreeFields) {
 
 TEST(Block, ProcessSampleIsIdentity) {
   qvsp_block b;
-  for (float x : {0.0f, -0.0f, 1.0f, -3.5f, 1e-40f}) EXPECT_EQ(dsp_test::bits(b.process_sample(x)), dsp_test::bits(x));
+  for (float x : {0.0f, -0.0f, 1.0f, -3.5f, 1e-40f})
+    EXPECT_EQ(dsp_test::bits(b.process_sample(x)), dsp_test::bits(x));
 }
 
 TEST_F(GlobalRate, SetGlobalSampleRate) {
@@ -132,7 +133,8 @@ TEST(Filter, ProcessBufferMatchesProcessSampleInOrder) {
   for (int i = 0; i < 64; ++i) in[i] = std::sin(0.3f * static_cast<float>(i));
   qvsp_block& base = a;  // through the virtual operation
   base.process_buffer(out.data(), in.data(), 64);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(dsp_test::bits(out[i]), dsp_test::bits(b.process_sample(in[i])));
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(dsp_test::bits(out[i]), dsp_test::bits(b.process_sample(in[i])));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ using dsp_test::bits;
 TEST(RbjSection, ConstructedState) {
   qvsp_filter_rbj_low_pass lp;
   qvsp_filter_rbj_high_pass hp;
-  for (qvsp_filter_rbj* s : {static_cast<qvsp_filter_rbj*>(&lp), static_cast<qvsp_filter_rbj*>(&hp)}) {
+  for (qvsp_filter_rbj* s :
+       {static_cast<qvsp_filter_rbj*>(&lp), static_cast<qvsp_filter_rbj*>(&hp)}) {
     EXPECT_EQ(s->frequency, 1000.0f);
     EXPECT_EQ(s->q, 0.707f);
     EXPECT_EQ(s->sample_rate, 44100.0f);
@@ -28,11 +29,14 @@ TEST(RbjSection, ConstructedState) {
 TEST(RbjSection, ConstructedCoefficientsEqualRunTimeRecomputation) {
   qvsp_filter_butterworth_fourth_order_low_pass lp;
   qvsp_filter_butterworth_fourth_order_high_pass hp;
-  for (qvsp_filter_rbj* s : {static_cast<qvsp_filter_rbj*>(&lp.first), static_cast<qvsp_filter_rbj*>(&lp.second),
-                             static_cast<qvsp_filter_rbj*>(&hp.first), static_cast<qvsp_filter_rbj*>(&hp.second)}) {
-    const float before[] = {s->a1, s->a2, s->b0, s->b1, s->b2, s->w0, s->cos_w0, s->sin_w0, s->alpha};
+  for (qvsp_filter_rbj* s :
+       {static_cast<qvsp_filter_rbj*>(&lp.first), static_cast<qvsp_filter_rbj*>(&lp.second),
+        static_cast<qvsp_filter_rbj*>(&hp.first), static_cast<qvsp_filter_rbj*>(&hp.second)}) {
+    const float before[] = {s->a1, s->a2,     s->b0,     s->b1,   s->b2,
+                            s->w0, s->cos_w0, s->sin_w0, s->alpha};
     s->set_sample_rate(dsp_test::opaque(44100.0f));
-    const float after[] = {s->a1, s->a2, s->b0, s->b1, s->b2, s->w0, s->cos_w0, s->sin_w0, s->alpha};
+    const float after[] = {s->a1, s->a2,     s->b0,     s->b1,   s->b2,
+                           s->w0, s->cos_w0, s->sin_w0, s->alpha};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(bits(before[i]), bits(after[i])) << i;
   }
 }

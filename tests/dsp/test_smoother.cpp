@@ -82,7 +82,8 @@ TEST_F(Smoother, DecaysToPositiveZeroNeverSubnormal) {
     while (v != 0.0f && steps < 100000) {
       v = s.step();
       ++steps;
-      ASSERT_TRUE(v == 0.0f || std::fabs(v) >= std::numeric_limits<float>::min()) << "subnormal " << v;
+      ASSERT_TRUE(v == 0.0f || std::fabs(v) >= std::numeric_limits<float>::min())
+          << "subnormal " << v;
     }
     EXPECT_EQ(bits(v), 0u) << "start " << start;  // exactly +0
     EXPECT_EQ(bits(s.step()), 0u);

@@ -43,8 +43,9 @@ class HighlightFrameTest : public ::testing::Test {
   }
 
   CColor pixel(int x, int y) const {
-    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image.get()) +
-                                                        y * cairo_image_surface_get_stride(image.get()));
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image.get()) +
+                                          y * cairo_image_surface_get_stride(image.get()));
     const uint32_t value = row[x];
     return CColor{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
                   static_cast<uint8_t>(value), 255};
@@ -120,11 +121,12 @@ TEST_P(HighlightRequests, OutlineAndRepaintFollowTheLastRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, HighlightRequests,
-    ::testing::Values(HighlightCase{"OnOutlinesTheTaggedControl", {}, {3, true}, 1, {1}},
-                      HighlightCase{"AnotherTagMovesTheOutline", {{3, true}}, {5, true}, 2, {1, 2}},
-                      HighlightCase{"OffWithAnyTagRemovesIt", {{3, true}}, {7, false}, -1, {1}},
-                      HighlightCase{"UnknownTagRemovesItAndShowsNone", {{3, true}}, {40, true}, -1, {1}},
-                      HighlightCase{"OffWithNothingOutlinedRepaintsNothing", {}, {3, false}, -1, {}}),
+    ::testing::Values(
+        HighlightCase{"OnOutlinesTheTaggedControl", {}, {3, true}, 1, {1}},
+        HighlightCase{"AnotherTagMovesTheOutline", {{3, true}}, {5, true}, 2, {1, 2}},
+        HighlightCase{"OffWithAnyTagRemovesIt", {{3, true}}, {7, false}, -1, {1}},
+        HighlightCase{"UnknownTagRemovesItAndShowsNone", {{3, true}}, {40, true}, -1, {1}},
+        HighlightCase{"OffWithNothingOutlinedRepaintsNothing", {}, {3, false}, -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HighlightFrameTest, ANewFrameOutlinesNothing) { EXPECT_EQ(outlinedControl(), -1); }

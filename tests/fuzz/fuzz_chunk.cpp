@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            static_cast<VstIntPtr>(chunk.size()),
                                            chunk.empty() ? nullptr : chunk.data(), 0.0f);
   const size_t expected = isProgram ? kRecord : Lattice2::kNumPrograms * kRecord;
-  check((accepted == 1) == (chunk.size() == expected), "chunk accepted or refused by the wrong size");
+  check((accepted == 1) == (chunk.size() == expected),
+        "chunk accepted or refused by the wrong size");
 
   const std::vector<uint8_t> after = bankChunk(effect);
   if (!accepted) {

@@ -55,7 +55,8 @@ void checkBindings(Lattice2& effect) {
   }
   if (effect.isLearning()) {
     const VstInt32 learned = effect.learnedParameter();
-    check(learned >= 0 && learned < Lattice2::kNumParams, "learning a parameter that does not exist");
+    check(learned >= 0 && learned < Lattice2::kNumParams,
+          "learning a parameter that does not exist");
   }
 }
 

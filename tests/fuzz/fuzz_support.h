@@ -168,7 +168,8 @@ class GuardedText {
     for (size_t i = size_; i < bytes_.size(); ++i)
       fuzz::check(bytes_[i] == kPattern, "text written past the host's buffer");
     if (written) {
-      fuzz::check(std::memchr(bytes_.data(), 0, size_) != nullptr, "text not terminated in its buffer");
+      fuzz::check(std::memchr(bytes_.data(), 0, size_) != nullptr,
+                  "text not terminated in its buffer");
     } else {
       for (size_t i = 0; i < size_; ++i)
         fuzz::check(bytes_[i] == kPattern, "a query that answered 0 wrote text");

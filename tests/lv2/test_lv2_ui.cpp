@@ -58,7 +58,8 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
     const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
-    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options,
+                                     const_cast<LV2_Options_Option*>(options)};
     const LV2_Feature* features[] = {urids.feature(), &parentFeature, &resizeFeature,
                                      c.scale > 0 ? &optionsFeature : nullptr, nullptr};
     LV2UI_Widget widget = nullptr;

@@ -38,7 +38,8 @@ TEST(Processing, SmoothersStepOncePerSubBlock) {
   for (const auto& c : cases) {
     auto effect = makeEffect();
     std::vector<float> buffer(64, 0.0f), out(64);
-    for (int frames : c.calls) runStereo(*effect, buffer.data(), buffer.data(), out.data(), out.data(), frames);
+    for (int frames : c.calls)
+      runStereo(*effect, buffer.data(), buffer.data(), out.data(), out.data(), frames);
     for (int i = 0; i < 17; ++i) {
       const float target = effect->smoother(i).target.load();
       EXPECT_EQ(effect->smoother(i).value, stepped(target, c.steps)) << "smoother " << i;
@@ -64,7 +65,8 @@ TEST(Processing, SettledOutputIsTheSumOfTheBands) {
   effect->setParameter(Lattice2::kWetLevel, 0.449039f);  // 0 dB
   effect->setParameter(Lattice2::kDryLevel, 0.0f);       // -80 dB
   std::vector<float> zeros(16 * 2000, 0.0f), out(zeros.size());
-  runStereo(*effect, zeros.data(), zeros.data(), out.data(), out.data(), static_cast<int>(zeros.size()));
+  runStereo(*effect, zeros.data(), zeros.data(), out.data(), out.data(),
+            static_cast<int>(zeros.size()));
   for (int i = 0; i < 17; ++i) {
     const float target = effect->smoother(i).target.load();
     const float value = effect->smoother(i).value;

@@ -145,7 +145,8 @@ void processBlock(Lattice2& effect, int frames = 64) {
 
 TEST(Lifetime, EachInstanceKeepsItsOwnSampleRate) {
   const float rates[3] = {44100.0f, 48000.0f, 96000.0f};
-  EffectPtr effects[3] = {makeEffect({.sampleRate = rates[0]}), makeEffect({.sampleRate = rates[1]}),
+  EffectPtr effects[3] = {makeEffect({.sampleRate = rates[0]}),
+                          makeEffect({.sampleRate = rates[1]}),
                           makeEffect({.sampleRate = rates[2]})};
   for (int i = 0; i < 3; ++i) expectOwnRate(*effects[i], rates[i], "after construction");
 
@@ -191,7 +192,8 @@ TEST(Lifetime, LastControllerIsSharedByInstances) {
 // A rate change applied by one must not tune another's smoothers.
 TEST(Lifetime, InstancesOnParallelAudioThreadsKeepTheirOwnRate) {
   const float rates[2] = {44100.0f, 96000.0f};
-  EffectPtr effects[2] = {makeEffect({.sampleRate = rates[0]}), makeEffect({.sampleRate = rates[1]})};
+  EffectPtr effects[2] = {makeEffect({.sampleRate = rates[0]}),
+                          makeEffect({.sampleRate = rates[1]})};
   std::atomic<int> mistuned[2] = {0, 0};
   const auto run = [&](int i) {
     const float coefficient = qvsp_smoother_coefficient(rates[i], 0.001f);

@@ -46,15 +46,14 @@ uint8_t chunkWithBinding[sizeof(Lattice2Program)];
 
 const Step kSteps[] = {
     {"first block applies the host's rate",
-     [](Lattice2& e) { dispatch(e, effSetSampleRate, 0, 0, nullptr, 48000.0f); },
-     [](MidiList&) {}, 512},
+     [](Lattice2& e) { dispatch(e, effSetSampleRate, 0, 0, nullptr, 48000.0f); }, [](MidiList&) {},
+     512},
     {"odd block size", [](Lattice2&) {}, [](MidiList&) {}, 17},
     {"learn completes", [](Lattice2& e) { e.toggleMidiLearn(kLearned); },
      [](MidiList& l) { l.controlChange(21, 5).controlChange(21, 6); }, 16},
     {"learned controller moves", [](Lattice2&) {},
      [](MidiList& l) { l.controlChange(21, 100, 15); }, 1},
-    {"program change rebuilds the bindings",
-     [](Lattice2& e) { dispatch(e, effSetProgram, 0, 7); },
+    {"program change rebuilds the bindings", [](Lattice2& e) { dispatch(e, effSetProgram, 0, 7); },
      [](MidiList& l) { l.controlChange(21, 90); }, 64},
     {"program chunk with a binding",
      [](Lattice2& e) { dispatch(e, effSetChunk, 1, sizeof chunkWithBinding, chunkWithBinding); },
@@ -70,7 +69,9 @@ const Step kSteps[] = {
      [](MidiList& l) { l.controlChange(30, 1).controlChange(31, 2); }, 33},
     {"other messages, then the learn completes",
      [](Lattice2& e) { e.getAeffect()->setParameter(e.getAeffect(), 14, 0.2f); },
-     [](MidiList& l) { l.add(0x90, 60, 100).add(0xE0, 0, 64).add(0xF8, 0, 0).controlChange(31, 3); },
+     [](MidiList& l) {
+       l.add(0x90, 60, 100).add(0xE0, 0, 64).add(0xF8, 0, 0).controlChange(31, 3);
+     },
      100},
     {"learning started and cancelled",
      [](Lattice2& e) {
@@ -91,7 +92,12 @@ TEST(RealtimeGuard, SeesAllocationsLocksAndSystemCalls) {
   } cases[] = {
       {"malloc and free", [] { release(allocate(24)); }, &realtime::Activity::allocations},
       {"operator new", [] { delete new std::string(40, 'x'); }, &realtime::Activity::allocations},
-      {"mutex", [] { std::mutex m; std::lock_guard<std::mutex> hold(m); }, &realtime::Activity::locks},
+      {"mutex",
+       [] {
+         std::mutex m;
+         std::lock_guard<std::mutex> hold(m);
+       },
+       &realtime::Activity::locks},
       {"write", [] { (void)!::write(-1, "", 0); }, &realtime::Activity::systemCalls},
       {"effect construction", [] { makeEffect(); }, &realtime::Activity::allocations},
   };
@@ -110,7 +116,8 @@ TEST(RealtimeGuard, AudioCallsNeitherAllocateNorLockNorCallTheSystem) {
   } paths[] = {{"stereo", 2, 2}, {"mono to both", 1, 2}, {"mono", 1, 1}};
 
   for (const auto& path : paths) {
-    EffectPtr effect = makeEffect({.sampleRate = 48000.0f, .inputs = path.inputs, .outputs = path.outputs});
+    EffectPtr effect =
+        makeEffect({.sampleRate = 48000.0f, .inputs = path.inputs, .outputs = path.outputs});
     ASSERT_EQ(effect->inputCount(), path.inputs) << path.path;
     ASSERT_EQ(effect->outputCount(), path.outputs) << path.path;
     // A program chunk that binds controller 22 to parameter kPreBound.

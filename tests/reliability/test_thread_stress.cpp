@@ -127,7 +127,8 @@ TEST(ThreadStress, AudioAndUserInterfaceThreadsTogether) {
   EffectPtr effect = makeEffect();
   ParentWindow window;
   ParentWindow* parent = hasEditor(*effect) && window.valid() ? &window : nullptr;
-  if (!parent) std::printf("editor part skipped: %s\n", hasEditor(*effect) ? "no X display" : "no editor");
+  if (!parent)
+    std::printf("editor part skipped: %s\n", hasEditor(*effect) ? "no X display" : "no editor");
 
   std::atomic<bool> stop{false};
   long blocks = 0, nonFinite = 0;
@@ -193,7 +194,8 @@ TEST(ThreadStress, ConcurrentWritesOfOneParameterLeaveOneValue) {
     const float stored = effect->program(0).value(kParameter);
     reference.setNormalized(kParameter, stored);
     const float target = effect->smoother(kParameter).target.load();
-    if (effect->getParameter(kParameter) != stored || target != reference.getWorkingValue(kParameter))
+    if (effect->getParameter(kParameter) != stored ||
+        target != reference.getWorkingValue(kParameter))
       ++disagreements;
   }
   audio.join();

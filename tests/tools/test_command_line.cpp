@@ -12,12 +12,14 @@
 namespace varnel::tool {
 namespace {
 
-constexpr OptionRule kRules[] = {{"--program", true}, {"--float", false}, {"--output-dir", true, "-o"}};
+constexpr OptionRule kRules[] = {
+    {"--program", true}, {"--float", false}, {"--output-dir", true, "-o"}};
 
 ParsedArguments parse(std::vector<std::string> args) { return parseArguments(args, kRules); }
 
 TEST(CommandLine, ParsesOptionsInBothFormsAndKeepsTheirOrder) {
-  const ParsedArguments args = parse({"in.wav", "--program=3", "-o", "dir", "--float", "--", "--odd.wav"});
+  const ParsedArguments args =
+      parse({"in.wav", "--program=3", "-o", "dir", "--float", "--", "--odd.wav"});
   EXPECT_EQ(args.positionals, (std::vector<std::string>{"in.wav", "--odd.wav"}));
   EXPECT_EQ(args.value("--program"), "3");
   EXPECT_EQ(args.value("--output-dir"), "dir");
@@ -78,9 +80,15 @@ TEST(ParameterTable, SettingsInOwnUnitsMatchTheFactoryConversions) {
     int index;
     float normalized;
   } cases[] = {
-      {"125Hz=0", 1, 1.0f},          {"125Hz=-64", 1, 0.022474f},     {"Low Pass=-6dB", 0, 0.72705f},
-      {"Hi Pass=-20 dB", 13, 0.34264f}, {"Wet Level=15", 15, 1.0f},     {"Wet Level=-3", 15, 0.38189f},
-      {"Dry Level=-80", 16, 0.0022993f}, {"Bandwidth=0.8", 14, 0.83333f}, {"14=0.05", 14, 0.0f},
+      {"125Hz=0", 1, 1.0f},
+      {"125Hz=-64", 1, 0.022474f},
+      {"Low Pass=-6dB", 0, 0.72705f},
+      {"Hi Pass=-20 dB", 13, 0.34264f},
+      {"Wet Level=15", 15, 1.0f},
+      {"Wet Level=-3", 15, 0.38189f},
+      {"Dry Level=-80", 16, 0.0022993f},
+      {"Bandwidth=0.8", 14, 0.83333f},
+      {"14=0.05", 14, 0.0f},
   };
   for (const auto& c : cases) {
     const ParameterAssignment assignment = parseAssignment(c.text, false, table);

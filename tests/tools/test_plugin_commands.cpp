@@ -31,7 +31,8 @@ std::unique_ptr<host::PluginInstance> newPlugin() {
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
 }
 
 int run(int (*command)(const CommandContext&, Arguments), std::vector<std::string> args,
@@ -50,7 +51,9 @@ TEST(PresetCommand, SavedPresetsHoldThePluginsChunkAndLoadBack) {
   } cases[] = {{"p.fxp", true}, {"b.fxb", false}};
   for (const auto& c : cases) {
     TempDir dir;
-    ASSERT_EQ(run(runPreset, {"save", dir / c.file, "--program", "Mids Scoop", "--set", "Wet Level=6"}), 0);
+    ASSERT_EQ(
+        run(runPreset, {"save", dir / c.file, "--program", "Mids Scoop", "--set", "Wet Level=6"}),
+        0);
 
     // The chunk in the file is exactly what the plug-in hands a host.
     auto reference = newPlugin();
@@ -79,8 +82,10 @@ TEST(PresetCommand, RefusesPresetsThatDoNotFitVarnel) {
     std::vector<uint8_t> file;
     const char* message;
   } cases[] = {
-      {encodeProgramFile(1, 17, "short", std::vector<uint8_t>(100)), "chunk is 100 bytes, a Varnel program is 112"},
-      {encodeBankFile(1, 12, std::vector<uint8_t>(112)), "chunk is 112 bytes, a Varnel bank is 1344"},
+      {encodeProgramFile(1, 17, "short", std::vector<uint8_t>(100)),
+       "chunk is 100 bytes, a Varnel program is 112"},
+      {encodeBankFile(1, 12, std::vector<uint8_t>(112)),
+       "chunk is 112 bytes, a Varnel bank is 1344"},
   };
   for (const auto& c : cases) {
     auto plugin = newPlugin();
@@ -134,7 +139,8 @@ TEST(ResponseMeasurement, EachBandPeaksAtItsCentreWithItsGainAndTheWetLevel) {
 TEST(Commands, InfoAndDemoReportWhatTheyDid) {
   std::string info;
   ASSERT_EQ(run(runInfo, {}, &info), 0);
-  for (const char* expected : {"Varnel", "'VRNL'", "2 inputs, 2 outputs", "WetLevel", "*  0  Banked", "11  High Boost"})
+  for (const char* expected :
+       {"Varnel", "'VRNL'", "2 inputs, 2 outputs", "WetLevel", "*  0  Banked", "11  High Boost"})
     EXPECT_NE(info.find(expected), std::string::npos) << expected;
 
   TempDir dir;

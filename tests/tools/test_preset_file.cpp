@@ -15,7 +15,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 VstInt32 readBigEndian(const Bytes& bytes, size_t offset) {
-  return static_cast<VstInt32>((uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
+  return static_cast<VstInt32>((uint32_t{bytes[offset]} << 24) |
+                               (uint32_t{bytes[offset + 1]} << 16) |
                                (uint32_t{bytes[offset + 2]} << 8) | uint32_t{bytes[offset + 3]});
 }
 
@@ -61,7 +62,8 @@ Bytes parameterBank(int programs) {
   writeBigEndian(bytes, 24, programs);
   writeBigEndian(bytes, 28, 1);  // current program (format 2)
   for (int p = 0; p < programs; ++p) {
-    const Bytes program = parameterProgram("P" + std::to_string(p), std::vector<float>(17, 0.25f * p));
+    const Bytes program =
+        parameterProgram("P" + std::to_string(p), std::vector<float>(17, 0.25f * p));
     bytes.insert(bytes.end(), program.begin(), program.end());
   }
   writeBigEndian(bytes, 4, static_cast<VstInt32>(bytes.size() - 8));
@@ -86,7 +88,8 @@ TEST(PresetFile, WritesTheStandardHeaderAroundTheChunk) {
         {12, 1}, {16, kVarnelId}, {20, 1}, {24, 12}, {28, 0}, {152, 0}, {156, 1344}}},
   };
   for (const auto& c : cases) {
-    for (const Field& field : c.fields) EXPECT_EQ(readBigEndian(c.file, field.offset), field.value) << field.offset;
+    for (const Field& field : c.fields)
+      EXPECT_EQ(readBigEndian(c.file, field.offset), field.value) << field.offset;
     const Bytes chunk(c.file.begin() + static_cast<std::ptrdiff_t>(c.header), c.file.end());
     EXPECT_EQ(chunk, sequence(chunk.size()));
   }
@@ -108,7 +111,8 @@ TEST(PresetFile, ReadsWhatItWrites) {
 }
 
 TEST(PresetFile, ReadsTheFloatPerParameterKinds) {
-  const PresetFile program = parsePresetFile(parameterProgram("Soft", std::vector<float>(17, 0.5f)), "p.fxp");
+  const PresetFile program =
+      parsePresetFile(parameterProgram("Soft", std::vector<float>(17, 0.5f)), "p.fxp");
   EXPECT_FALSE(program.opaque);
   ASSERT_EQ(program.programs.size(), 1u);
   EXPECT_EQ(program.programs[0].name, "Soft");
@@ -128,42 +132,129 @@ TEST(PresetFile, RejectsCorruptFilesSayingWhatIsWrong) {
     const char* message;
   } cases[] = {
       {"empty", [] { return Bytes{}; }, "truncated: file magic"},
-      {"header cut", [] { Bytes b = programFile(); b.resize(20); return b; },
+      {"header cut",
+       [] {
+         Bytes b = programFile();
+         b.resize(20);
+         return b;
+       },
        "byteSize says 164 bytes follow it, the file has 12"},
-      {"chunk cut", [] { Bytes b = programFile(); b.resize(100); return b; }, "byteSize says 164"},
-      {"trailing bytes", [] { Bytes b = programFile(); b.push_back(0); return b; }, "the file has 165"},
-      {"not a preset", [] { Bytes b = programFile(); b[0] = 'X'; return b; }, "not a VST preset file"},
-      {"unknown kind", [] { Bytes b = programFile(); writeBigEndian(b, 8, vstFourCC('F', 'P', 'x', 'x')); return b; },
+      {"chunk cut",
+       [] {
+         Bytes b = programFile();
+         b.resize(100);
+         return b;
+       },
+       "byteSize says 164"},
+      {"trailing bytes",
+       [] {
+         Bytes b = programFile();
+         b.push_back(0);
+         return b;
+       },
+       "the file has 165"},
+      {"not a preset",
+       [] {
+         Bytes b = programFile();
+         b[0] = 'X';
+         return b;
+       },
+       "not a VST preset file"},
+      {"unknown kind",
+       [] {
+         Bytes b = programFile();
+         writeBigEndian(b, 8, vstFourCC('F', 'P', 'x', 'x'));
+         return b;
+       },
        "unknown preset kind 'FPxx'"},
-      {"format 3", [] { Bytes b = bankFile(); writeBigEndian(b, 12, 3); return b; }, "format version 3"},
-      {"other plug-in", [] { Bytes b = programFile(); writeBigEndian(b, 16, vstFourCC('A', 'B', 'C', 'D')); return b; },
+      {"format 3",
+       [] {
+         Bytes b = bankFile();
+         writeBigEndian(b, 12, 3);
+         return b;
+       },
+       "format version 3"},
+      {"other plug-in",
+       [] {
+         Bytes b = programFile();
+         writeBigEndian(b, 16, vstFourCC('A', 'B', 'C', 'D'));
+         return b;
+       },
        "another plug-in (fxID 'ABCD')"},
-      {"unprintable id", [] { Bytes b = bankFile(); writeBigEndian(b, 16, 0x01020304); return b; },
+      {"unprintable id",
+       [] {
+         Bytes b = bankFile();
+         writeBigEndian(b, 16, 0x01020304);
+         return b;
+       },
        "fxID 0x01020304"},
-      {"chunk size too big", [] { Bytes b = programFile(); writeBigEndian(b, 56, 113); return b; },
+      {"chunk size too big",
+       [] {
+         Bytes b = programFile();
+         writeBigEndian(b, 56, 113);
+         return b;
+       },
        "chunk size says 113 bytes, the file has 112"},
-      {"chunk size negative", [] { Bytes b = bankFile(); writeBigEndian(b, 156, -1); return b; },
+      {"chunk size negative",
+       [] {
+         Bytes b = bankFile();
+         writeBigEndian(b, 156, -1);
+         return b;
+       },
        "chunk size says -1"},
-      {"bank header cut", [] { Bytes b = bankFile(); b.resize(150); writeBigEndian(b, 4, 142); return b; },
+      {"bank header cut",
+       [] {
+         Bytes b = bankFile();
+         b.resize(150);
+         writeBigEndian(b, 4, 142);
+         return b;
+       },
        "truncated: chunk size"},
-      {"parameter count", [] { Bytes b = parameterProgram("x", std::vector<float>(17)); writeBigEndian(b, 24, 18); return b; },
+      {"parameter count",
+       [] {
+         Bytes b = parameterProgram("x", std::vector<float>(17));
+         writeBigEndian(b, 24, 18);
+         return b;
+       },
        "numParams says 18 values"},
-      {"huge parameter count", [] { Bytes b = parameterProgram("x", std::vector<float>(17)); writeBigEndian(b, 24, 0x7fffffff); return b; },
+      {"huge parameter count",
+       [] {
+         Bytes b = parameterProgram("x", std::vector<float>(17));
+         writeBigEndian(b, 24, 0x7fffffff);
+         return b;
+       },
        "numParams says 2147483647"},
-      {"bank program count", [] { Bytes b = parameterBank(2); writeBigEndian(b, 24, 3); return b; },
+      {"bank program count",
+       [] {
+         Bytes b = parameterBank(2);
+         writeBigEndian(b, 24, 3);
+         return b;
+       },
        "(program 2): truncated: byteSize"},
-      {"bank short of programs", [] { Bytes b = parameterBank(2); writeBigEndian(b, 24, 1); return b; },
+      {"bank short of programs",
+       [] {
+         Bytes b = parameterBank(2);
+         writeBigEndian(b, 24, 1);
+         return b;
+       },
        "bytes after the last of 1 programs"},
-      {"bank program too long", [] { Bytes b = parameterBank(1); writeBigEndian(b, 156 + 4, 1000); return b; },
+      {"bank program too long",
+       [] {
+         Bytes b = parameterBank(1);
+         writeBigEndian(b, 156 + 4, 1000);
+         return b;
+       },
        "(program 0): byteSize says 1000 bytes, only 116 remain"},
-      {"bank holding a chunk program", [] {
+      {"bank holding a chunk program",
+       [] {
          Bytes b = parameterBank(0);
          const Bytes p = programFile();
          b.insert(b.end(), p.begin(), p.end());
          writeBigEndian(b, 24, 1);
          writeBigEndian(b, 4, static_cast<VstInt32>(b.size() - 8));
          return b;
-       }, "may only hold 'FxCk' programs"},
+       },
+       "may only hold 'FxCk' programs"},
   };
   for (const auto& c : cases) {
     try {

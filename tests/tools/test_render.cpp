@@ -62,9 +62,12 @@ class FailingProcessor : public BlockProcessor {
 
 TEST(Render, RefusesBadInputsBeforeWritingAnything) {
   TempDir dir;
-  writeSoundFile(dir / "three.wav", testSignal(3, 100, 44100), 3, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  writeSoundFile(dir / "low.wav", testSignal(1, 100, 16000), 1, 16000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  writeSoundFile(dir / "ok.wav", testSignal(2, 100, 48000), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+  writeSoundFile(dir / "three.wav", testSignal(3, 100, 44100), 3, 44100,
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeSoundFile(dir / "low.wav", testSignal(1, 100, 16000), 1, 16000,
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeSoundFile(dir / "ok.wav", testSignal(2, 100, 48000), 2, 48000,
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_24);
   std::ofstream(dir / "text.wav") << "not audio at all";
 
   RenderOptions plain, pickThird, pickFourth, asFloat;
@@ -79,8 +82,10 @@ TEST(Render, RefusesBadInputsBeforeWritingAnything) {
       {dir / "missing.wav", dir / "o.wav", plain, "missing.wav: no such file"},
       {dir.path().string(), dir / "o.wav", plain, "is a directory"},
       {dir / "text.wav", dir / "o.wav", plain, "text.wav: not an audio format"},
-      {dir / "three.wav", dir / "o.wav", plain, "has 3 channels, Varnel takes 1 or 2; pick them with --channels 1,2"},
-      {dir / "three.wav", dir / "o.wav", pickFourth, "--channels asks for channel 4, the file has 3"},
+      {dir / "three.wav", dir / "o.wav", plain,
+       "has 3 channels, Varnel takes 1 or 2; pick them with --channels 1,2"},
+      {dir / "three.wav", dir / "o.wav", pickFourth,
+       "--channels asks for channel 4, the file has 3"},
       {dir / "low.wav", dir / "o.wav", plain, "sample rate 16000 Hz is not supported"},
       {dir / "ok.wav", dir / "o.flac", asFloat, "o.flac: FLAC cannot hold 32-bit float"},
       {dir / "ok.wav", dir / "ok.wav", plain, "is the input file; refusing to overwrite it"},
@@ -121,15 +126,18 @@ TEST(Render, ChoosesTheOutputFormat) {
 // time stamp.
 TEST(Render, EqualSamplesMakeEqualFiles) {
   TempDir dir;
-  writeSoundFile(dir / "a.wav", makeDemoSignal(44100, 0.1), 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeSoundFile(dir / "a.wav", makeDemoSignal(44100, 0.1), 2, 44100,
+                 SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a time stamp would change
-  writeSoundFile(dir / "b.wav", makeDemoSignal(44100, 0.1), 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeSoundFile(dir / "b.wav", makeDemoSignal(44100, 0.1), 2, 44100,
+                 SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   EXPECT_EQ(contents(dir / "a.wav"), contents(dir / "b.wav"));
 }
 
 TEST(Render, AFailedRenderLeavesNoFileAndKeepsTheOldOutput) {
   TempDir dir;
-  writeSoundFile(dir / "in.wav", testSignal(2, 5000, 44100), 2, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeSoundFile(dir / "in.wav", testSignal(2, 5000, 44100), 2, 44100,
+                 SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   std::ofstream(dir / "out.wav") << "previous output";
   RenderOptions options;
   options.blockSize = 256;
@@ -192,9 +200,11 @@ TEST(Render, OutputEqualsThePluginsOwnProcessing) {
     const std::vector<float> input = testSignal(c.channels, 3000, c.rate);
     writeSoundFile(dir / "in.wav", input, c.channels, c.rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     std::ostringstream out;
-    const std::vector<std::string> args = {dir / "in.wav", dir / "out.wav", "--plugin", VARNEL_PLUGIN_PATH,
-                                           "--program", std::to_string(c.program), "--block",
-                                           std::to_string(c.block), "--tail", c.tail};
+    const std::vector<std::string> args = {dir / "in.wav", dir / "out.wav",
+                                           "--plugin",     VARNEL_PLUGIN_PATH,
+                                           "--program",    std::to_string(c.program),
+                                           "--block",      std::to_string(c.block),
+                                           "--tail",       c.tail};
     ASSERT_EQ(runRender({out, ""}, args), 0);
     SF_INFO info;
     const std::vector<float> rendered = readAll(dir / "out.wav", &info);
@@ -210,8 +220,10 @@ TEST(Render, OutputEqualsThePluginsOwnProcessing) {
 
 TEST(Render, KeepsFormatAndNeverWritesOverAnInput) {
   TempDir dir;
-  writeSoundFile(dir / "a.wav", testSignal(2, 2000, 48000), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  writeSoundFile(dir / "b.flac", testSignal(1, 2000, 44100), 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+  writeSoundFile(dir / "a.wav", testSignal(2, 2000, 48000), 2, 48000,
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeSoundFile(dir / "b.flac", testSignal(1, 2000, 44100), 1, 44100,
+                 SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
   const std::string original = contents(dir / "a.wav");
   std::ostringstream out;
   const CommandContext ctx{out, ""};
@@ -222,7 +234,8 @@ TEST(Render, KeepsFormatAndNeverWritesOverAnInput) {
 
   EXPECT_THROW(render({dir / "a.wav", dir / "a.wav"}), ToolError);
   EXPECT_THROW(render({"-o", dir.path().string(), dir / "a.wav"}), ToolError);
-  EXPECT_THROW(render({"-o", dir / "out", dir / "a.wav", dir / "b.flac", dir / "missing.wav"}), ToolError);
+  EXPECT_THROW(render({"-o", dir / "out", dir / "a.wav", dir / "b.flac", dir / "missing.wav"}),
+               ToolError);
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));  // checked before anything was written
   EXPECT_EQ(contents(dir / "a.wav"), original);
 
