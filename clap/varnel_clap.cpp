@@ -83,14 +83,6 @@ uint32_t getU32(const uint8_t* at) {
   return v;
 }
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 // Streams may move fewer bytes than asked: loop until all have moved. A
 // negative answer, a premature end, a zero write or an answer larger than
@@ -592,7 +584,7 @@ bool VarnelClap::saveState(const clap_ostream_t* stream) {
   putU32(state + 8, static_cast<uint32_t>(currentProgram.load(relaxed)));
   putU32(state + 12, kBankSize);
   std::memcpy(state + kHeaderSize, bank, kBankSize);
-  putU32(state + kHeaderSize + kBankSize, crc32(state, kHeaderSize + kBankSize));
+  putU32(state + kHeaderSize + kBankSize, stateChecksum(state, kHeaderSize + kBankSize));
   return writeAll(stream, state, sizeof state);
 }
 
@@ -605,7 +597,7 @@ bool VarnelClap::loadState(const clap_istream_t* stream) {
   if (stream->read(stream, &extra, 1) > 0) return false;
   if (std::memcmp(state, kStateMagic, 4) != 0 || getU32(state + 4) != kStateVersion ||
       getU32(state + 12) != kBankSize ||
-      getU32(state + kHeaderSize + kBankSize) != crc32(state, kHeaderSize + kBankSize))
+      getU32(state + kHeaderSize + kBankSize) != stateChecksum(state, kHeaderSize + kBankSize))
     return false;
   const uint32_t program = getU32(state + 8);
   if (program >= static_cast<uint32_t>(Lattice2::kNumPrograms)) return false;
@@ -749,6 +741,15 @@ const void* entryFactory(const char* id) {
 }
 
 }  // namespace
+
+uint32_t stateChecksum(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
 
 }  // namespace varnel::clap
 

@@ -143,6 +143,9 @@ class VarnelClap final : public Lattice2View {
 // The plug-in's extension tables by id (null for ids it does not know).
 const void* pluginExtension(const clap_plugin_t* plugin, const char* id);
 
+// The CRC-32 (IEEE) that closes a saved state, over everything before it.
+uint32_t stateChecksum(const uint8_t* data, size_t size);
+
 }  // namespace varnel::clap
 
 extern "C" const clap_plugin_entry_t clap_entry;

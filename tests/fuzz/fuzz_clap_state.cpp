@@ -20,14 +20,6 @@ namespace {
 
 constexpr size_t kChecksummed = 16 + 12 * sizeof(Lattice2Program);
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 std::shared_ptr<varnel::host::ClapLibrary> library() {
   static auto lib = varnel::host::ClapLibrary::fromEntry(&clap_entry, "fuzz", nullptr);
@@ -63,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t step = (mode & 15) == 0 ? SIZE_MAX : (mode & 15);
   std::vector<uint8_t> state = input.rest();
   if ((mode & 0x10) && state.size() >= kChecksummed + 4) {
-    const uint32_t crc = crc32(state.data(), kChecksummed);
+    const uint32_t crc = varnel::clap::stateChecksum(state.data(), kChecksummed);
     for (int i = 0; i < 4; ++i) state[kChecksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
   }
 
