@@ -78,7 +78,9 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
     XDestroyWindow(display, parent);
     XSync(display, False);
   }
-  dlclose(library);
+  // Left loaded: what fontconfig keeps for the life of the process must stay
+  // attributable to it (the leak checker's suppressions name the library).
+  (void)library;
   XCloseDisplay(display);
 }
 
