@@ -1,7 +1,8 @@
-// A minimal LV2 host for tests: loads the plug-in binary (or takes its
-// descriptor function directly), maps URIDs, owns the port buffers, sends
-// MIDI and UI messages on the control port, reads what the plug-in reports
-// on the notify port, and saves and restores state through plain key maps.
+// A minimal LV2 host for tests and benchmarks: loads the plug-in binary (or
+// takes its descriptor function directly), maps URIDs, owns the port
+// buffers, sends MIDI and UI messages on the control port, reads what the
+// plug-in reports on the notify port, and saves and restores state through
+// plain key maps.
 #pragma once
 
 #include <dlfcn.h>
