@@ -98,9 +98,9 @@ void benchLv2(benchmark::State& state) {
 void benchClap(benchmark::State& state, bool parameterEvent) {
   std::string error;
   auto library = varnel::host::ClapLibrary::open(VARNEL_CLAP_PATH, &error);
-  auto plugin =
-      library ? varnel::host::ClapInstance::create(library, varnel::clap::kPluginId, &error)
-              : nullptr;
+  auto plugin = library
+                    ? varnel::host::ClapInstance::create(library, varnel::clap::kPluginId, &error)
+                    : nullptr;
   if (!plugin) return state.SkipWithError(("cannot load: " + error).c_str());
   if (!plugin->activate(kRate, 1, kBlock) || !plugin->startProcessing())
     return state.SkipWithError("cannot activate");
@@ -152,7 +152,8 @@ void printSummary(const MinimumReporter& reporter) {
     return it == reporter.perFrame.end() ? 0.0 : it->second;
   };
   const double vst = find("format/vst");
-  std::printf("\nStereo, block 512, 44.1 kHz: ns per stereo frame, overhead against the VST build\n");
+  std::printf(
+      "\nStereo, block 512, 44.1 kHz: ns per stereo frame, overhead against the VST build\n");
   std::printf("%-28s %10s %12s\n", "path", "ns/frame", "vs VST");
   for (const Case& c : kCases) {
     const double ns = find(c.name);
