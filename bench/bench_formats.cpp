@@ -50,68 +50,88 @@ struct StereoBlock {
   }
 };
 
-void setPerFrame(benchmark::State& state) {
+// A format loaded and settled: `call` runs one host block; empty with
+// `error` set when the format cannot be loaded.
+struct Prepared {
+  std::function<void()> call;
+  std::string error;
+};
+
+// Runs `call` until the effect is past its fade-in and any glide.
+Prepared settled(std::function<void()> call) {
+  for (int i = 0; i < kSettleCalls; ++i) call();
+  return {std::move(call), {}};
+}
+
+Prepared prepareDirect() {
+  auto runner = std::make_shared<varnel::bench::EffectRunner>(varnel::bench::Channels::kStereo,
+                                                              varnel::bench::fastest(), kBlock,
+                                                              varnel::bench::Automation::kNone);
+  return {[runner] { runner->call(); }, {}};
+}
+
+Prepared prepareVst() {
+  varnel::host::HostConfig config;
+  config.sampleRate = static_cast<float>(kRate);
+  config.blockSize = kBlock;
+  std::string error;
+  std::shared_ptr plugin = varnel::host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
+  if (!plugin) return {{}, "cannot load: " + error};
+  auto audio = std::make_shared<StereoBlock>();
+  return settled(
+      [plugin, audio] { plugin->processReplacing(audio->inputs, audio->outputs, kBlock); });
+}
+
+Prepared prepareLv2() {
+  struct Lv2 {
+    varnel::lv2test::Library library{VARNEL_LV2_PATH};
+    varnel::lv2test::Instance plugin{library.descriptor(varnel::lv2::kStereoUri), kRate, 2};
+    StereoBlock audio;
+  };
+  auto lv2 = std::make_shared<Lv2>();
+  // Program 0's values, as the VST and CLAP builds start with; never moved.
+  for (int i = 0; i < varnel::lv2::kNumParams; ++i)
+    lv2->plugin.controls[i] = kFactoryPrograms[0].plain[i];
+  // A whole host block: audio connected, the empty event sequence closed and
+  // the notify buffer offered, run(), the notify sequence read and the event
+  // sequence started anew.
+  return settled([lv2] { lv2->plugin.run(lv2->audio.inputs, lv2->audio.outputs, kBlock); });
+}
+
+Prepared prepareClap(bool parameterEvent) {
+  std::string error;
+  auto library = varnel::host::ClapLibrary::open(VARNEL_CLAP_PATH, &error);
+  std::shared_ptr plugin =
+      library ? varnel::host::ClapInstance::create(library, varnel::clap::kPluginId, &error)
+              : nullptr;
+  if (!plugin) return {{}, "cannot load: " + error};
+  if (!plugin->activate(kRate, 1, kBlock) || !plugin->startProcessing())
+    return {{}, "cannot activate"};
+  auto events = std::make_shared<varnel::host::ClapEventList>();
+  if (parameterEvent) {
+    // Automation that holds still: the host sends the value every block.
+    const clap_id bandwidth = Lattice2::kBandwidth;
+    events->paramValue(0, bandwidth, plugin->paramValue(bandwidth).value_or(0.5));
+  }
+  auto audio = std::make_shared<StereoBlock>();
+  return settled([plugin, events, audio] {
+    plugin->process(audio->inputs, 2, audio->outputs, 2, kBlock, events.get());
+  });
+}
+
+void timeCalls(benchmark::State& state, Prepared (*prepare)()) {
+  const Prepared prepared = prepare();
+  if (!prepared.call) return state.SkipWithError(prepared.error.c_str());
+  for (auto _ : state) prepared.call();
   using C = benchmark::Counter;
   // Seconds per frame; shown with an SI prefix (n = nanoseconds).
   state.counters["per_frame"] =
       C(static_cast<double>(state.iterations()) * kBlock, C::kIsRate | C::kInvert);
 }
 
-// Settles, then times `call` once per iteration.
-void timeCalls(benchmark::State& state, const std::function<void()>& call) {
-  for (int i = 0; i < kSettleCalls; ++i) call();
-  for (auto _ : state) call();
-  setPerFrame(state);
-}
-
-void benchDirect(benchmark::State& state) {
-  varnel::bench::EffectRunner runner(varnel::bench::Channels::kStereo, varnel::bench::fastest(),
-                                     kBlock, varnel::bench::Automation::kNone);
-  for (auto _ : state) runner.call();
-  setPerFrame(state);
-}
-
-void benchVst(benchmark::State& state) {
-  varnel::host::HostConfig config;
-  config.sampleRate = static_cast<float>(kRate);
-  config.blockSize = kBlock;
-  std::string error;
-  auto plugin = varnel::host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
-  if (!plugin) return state.SkipWithError(("cannot load: " + error).c_str());
-  StereoBlock audio;
-  timeCalls(state, [&] { plugin->processReplacing(audio.inputs, audio.outputs, kBlock); });
-}
-
-void benchLv2(benchmark::State& state) {
-  varnel::lv2test::Library library(VARNEL_LV2_PATH);
-  varnel::lv2test::Instance plugin(library.descriptor(varnel::lv2::kStereoUri), kRate, 2);
-  // Program 0's values, as the VST and CLAP builds start with; never moved.
-  for (int i = 0; i < varnel::lv2::kNumParams; ++i)
-    plugin.controls[i] = kFactoryPrograms[0].plain[i];
-  StereoBlock audio;
-  // A whole host block: audio connected, the empty event sequence closed and
-  // the notify buffer offered, run(), the notify sequence read and the event
-  // sequence started anew.
-  timeCalls(state, [&] { plugin.run(audio.inputs, audio.outputs, kBlock); });
-}
-
-void benchClap(benchmark::State& state, bool parameterEvent) {
-  std::string error;
-  auto library = varnel::host::ClapLibrary::open(VARNEL_CLAP_PATH, &error);
-  auto plugin = library
-                    ? varnel::host::ClapInstance::create(library, varnel::clap::kPluginId, &error)
-                    : nullptr;
-  if (!plugin) return state.SkipWithError(("cannot load: " + error).c_str());
-  if (!plugin->activate(kRate, 1, kBlock) || !plugin->startProcessing())
-    return state.SkipWithError("cannot activate");
-  varnel::host::ClapEventList events;
-  if (parameterEvent) {
-    // Automation that holds still: the host sends the value every block.
-    const clap_id bandwidth = Lattice2::kBandwidth;
-    events.paramValue(0, bandwidth, plugin->paramValue(bandwidth).value_or(0.5));
-  }
-  StereoBlock audio;
-  timeCalls(state, [&] { plugin->process(audio.inputs, 2, audio.outputs, 2, kBlock, &events); });
+// The calls whose instructions callgrind counts (--toggle-collect=measuredCalls).
+__attribute__((noinline)) void measuredCalls(const std::function<void()>& call, int count) {
+  for (int i = 0; i < count; ++i) call();
 }
 
 // Keeps the minimum over repetitions of each benchmark's time per frame, in
@@ -134,16 +154,15 @@ class MinimumReporter : public benchmark::ConsoleReporter {
 struct Case {
   const char* name;
   const char* label;
-  void (*run)(benchmark::State&);
+  Prepared (*prepare)();
 };
 
 const Case kCases[] = {
-    {"format/direct", "effect, called directly", benchDirect},
-    {"format/vst", "VST, processReplacing", benchVst},
-    {"format/lv2", "LV2, run()", benchLv2},
-    {"format/clap", "CLAP, process()", [](benchmark::State& s) { benchClap(s, false); }},
-    {"format/clap-param", "CLAP, one parameter event",
-     [](benchmark::State& s) { benchClap(s, true); }},
+    {"format/direct", "effect, called directly", prepareDirect},
+    {"format/vst", "VST, processReplacing", prepareVst},
+    {"format/lv2", "LV2, run()", prepareLv2},
+    {"format/clap", "CLAP, process()", [] { return prepareClap(false); }},
+    {"format/clap-param", "CLAP, one parameter event", [] { return prepareClap(true); }},
 };
 
 void printSummary(const MinimumReporter& reporter) {
@@ -173,8 +192,22 @@ int main(int argc, char** argv) {
   const auto minimum = [](const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
   };
+  // --count NAME CALLS: no timing, only CALLS settled calls of one case, for
+  // callgrind to count.
+  if (argc == 4 && std::string(argv[1]) == "--count") {
+    for (const Case& c : kCases)
+      if (argv[2] == std::string(c.name)) {
+        const Prepared prepared = c.prepare();
+        if (!prepared.call) return std::fprintf(stderr, "%s\n", prepared.error.c_str()), 1;
+        measuredCalls(prepared.call, std::stoi(argv[3]));
+        return 0;
+      }
+    return std::fprintf(stderr, "no case %s\n", argv[2]), 1;
+  }
   for (const Case& c : kCases)
-    benchmark::RegisterBenchmark(c.name, c.run)->ComputeStatistics("min", minimum);
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& s) {
+      timeCalls(s, c.prepare);
+    })->ComputeStatistics("min", minimum);
 
   // Unless asked otherwise: nine repetitions, interleaved at random so that
   // noise from the rest of the machine spreads over all formats alike; the
