@@ -31,22 +31,20 @@ constexpr int kBlock = 512;
 constexpr double kRate = 44100.0;
 constexpr int kSettleCalls = 44100 / kBlock + 1;  // past the fade-in and any glide
 
-// One block of stereo noise, the same for every format, and room for the output.
+// One block of stereo noise, the same for every format, and room for the
+// output. Aligned to a cache line, so that no format gains or loses from
+// where its buffers happen to fall.
 struct StereoBlock {
-  std::vector<float> in[2], out[2];
-  float* inputs[2];
-  float* outputs[2];
+  alignas(64) float in[2][kBlock];
+  alignas(64) float out[2][kBlock] = {};
+  float* inputs[2] = {in[0], in[1]};
+  float* outputs[2] = {out[0], out[1]};
 
   StereoBlock() {
     std::mt19937 random(1);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (int c = 0; c < 2; ++c) {
-      in[c].resize(kBlock);
-      out[c].resize(kBlock);
-      for (float& v : in[c]) v = uniform(random);
-      inputs[c] = in[c].data();
-      outputs[c] = out[c].data();
-    }
+    for (auto& channel : in)
+      for (float& v : channel) v = uniform(random);
   }
 };
 
@@ -64,10 +62,12 @@ Prepared settled(std::function<void()> call) {
 }
 
 Prepared prepareDirect() {
-  auto runner = std::make_shared<varnel::bench::EffectRunner>(varnel::bench::Channels::kStereo,
-                                                              varnel::bench::fastest(), kBlock,
-                                                              varnel::bench::Automation::kNone);
-  return {[runner] { runner->call(); }, {}};
+  std::shared_ptr effect = varnel::bench::makeEffect(varnel::bench::Channels::kStereo);
+  effect->setFastPath(true);
+  effect->setFastKernel(varnel::bench::kernelOf(varnel::bench::fastest()));
+  auto audio = std::make_shared<StereoBlock>();
+  return settled(
+      [effect, audio] { effect->processReplacing(audio->inputs, audio->outputs, kBlock); });
 }
 
 Prepared prepareVst() {

@@ -414,9 +414,11 @@ void VarnelClap::reportChanges(const clap_output_events_t* out, uint32_t time) {
   };
   const float program = static_cast<float>(currentProgram.load(relaxed));
   if (hostKnown[kProgramParamId].load(relaxed) != program) report(kProgramParamId, program);
-  // Lowest index first, as a scan of all parameters would report them.
-  for (uint32_t moved = movedParameters.exchange(0, std::memory_order_acquire); moved != 0;
-       moved &= moved - 1) {
+  // Lowest index first, as a scan of all parameters would report them. The
+  // look before the swap spares most blocks a locked read-modify-write.
+  uint32_t moved = movedParameters.load(relaxed);
+  if (moved) moved = movedParameters.exchange(0, std::memory_order_acquire);
+  for (; moved != 0; moved &= moved - 1) {
     const auto i = static_cast<uint32_t>(std::countr_zero(moved));
     const float value = lattice->getParameter(static_cast<VstInt32>(i));
     if (hostKnown[i].load(relaxed) != value) report(i, value);
