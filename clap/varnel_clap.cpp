@@ -4,6 +4,7 @@
 #include "clap/varnel_clap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -357,7 +358,10 @@ void VarnelClap::applyProgram(double value) {
 void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
   EditorEvent event;
   while (editorEvents.pop(&event)) {
-    if (event.kind == EditorEvent::kValue) hostKnown[event.index].store(event.value, relaxed);
+    if (event.kind == EditorEvent::kValue) {
+      hostKnown[event.index].store(event.value, relaxed);
+      if (event.index < Lattice2::kNumParams) movedParameters.fetch_or(1u << event.index, relaxed);
+    }
     if (!out || !out->try_push) continue;
     if (event.kind == EditorEvent::kValue) {
       clap_event_param_value_t value = {};
@@ -402,7 +406,12 @@ void VarnelClap::reportChanges(const clap_output_events_t* out, uint32_t time) {
   };
   const float program = static_cast<float>(currentProgram.load(relaxed));
   if (hostKnown[kProgramParamId].load(relaxed) != program) report(kProgramParamId, program);
-  for (uint32_t i = 0; i < Lattice2::kNumParams; ++i) {
+  // Lowest index first, as a scan of all parameters would report them. The
+  // look before the swap spares most blocks a locked read-modify-write.
+  uint32_t moved = movedParameters.load(relaxed);
+  if (moved) moved = movedParameters.exchange(0, std::memory_order_acquire);
+  for (; moved != 0; moved &= moved - 1) {
+    const auto i = static_cast<uint32_t>(std::countr_zero(moved));
     const float value = lattice->getParameter(static_cast<VstInt32>(i));
     if (hostKnown[i].load(relaxed) != value) report(i, value);
   }
@@ -452,6 +461,8 @@ void VarnelClap::parameterTexts(int index, char* name, char* display, char* labe
 }
 
 void VarnelClap::setParameter(VstInt32 index, float value) {
+  if (index >= 0 && index < Lattice2::kNumParams)
+    movedParameters.fetch_or(1u << index, std::memory_order_release);
   guiParameterChanged(*this, index, value);
 }
 

@@ -131,6 +131,11 @@ class VarnelClap final : public Lattice2View {
   // Values the host was last told of (or told us), per parameter id; the
   // last slot is the program. Read and written by process/flush only.
   std::atomic<float> hostKnown[kParamCount];
+  // One bit per parameter the effect moved (or whose hostKnown the editor
+  // wrote) since reportChanges last looked: only those can differ from what
+  // the host knows, so a block without moves compares nothing. All set at
+  // first, so the first look compares every parameter.
+  std::atomic<uint32_t> movedParameters{(1u << Lattice2::kNumParams) - 1};
   // Set when learning bound a controller: the host is told the state is
   // dirty on the main thread.
   std::atomic<bool> bindingsChanged{false};

@@ -79,9 +79,16 @@ class Reporter final : public Lattice2View {
     pending_.store((1u << kNumParams) - 1, std::memory_order_release);
     highlightPending_.store(true, std::memory_order_release);
   }
-  uint32_t takePending() { return pending_.exchange(0, std::memory_order_acquire); }
+  // The takes look before they swap: most runs find nothing, and a plain
+  // load spares them a locked read-modify-write.
+  uint32_t takePending() {
+    return pending_.load(relaxed) ? pending_.exchange(0, std::memory_order_acquire) : 0;
+  }
   void putBack(uint32_t bits) { pending_.fetch_or(bits, std::memory_order_release); }
-  bool takeHighlight() { return highlightPending_.exchange(false, std::memory_order_acquire); }
+  bool takeHighlight() {
+    return highlightPending_.load(relaxed) &&
+           highlightPending_.exchange(false, std::memory_order_acquire);
+  }
   void putBackHighlight() { highlightPending_.store(true, std::memory_order_release); }
   float value(int index) const { return values_[index].load(relaxed); }
   int outlined() const { return outlined_.load(relaxed); }
@@ -186,8 +193,9 @@ class VarnelLv2 {
   // are taken as they are (the state's values stand); after a preset's
   // program switch every port is applied.
   void readControlPorts() {
-    const bool adopt = adoptPorts_.exchange(false, relaxed);
-    const bool force = forcePorts_.exchange(false, relaxed);
+    // Looked at before swapped, as the reporter's takes: restores are rare.
+    const bool adopt = adoptPorts_.load(relaxed) && adoptPorts_.exchange(false, relaxed);
+    const bool force = forcePorts_.load(relaxed) && forcePorts_.exchange(false, relaxed);
     for (int i = 0; i < kNumParams; ++i) {
       if (!controls_[i]) continue;
       const float plain = *controls_[i];

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "lv2_test_host.h"
+#include "host/lv2_host.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 

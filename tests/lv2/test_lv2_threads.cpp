@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lv2_test_host.h"
+#include "host/lv2_host.h"
 #include "plugin/lattice2.h"
 
 using varnel::lv2test::Instance;

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "lv2/varnel_lv2_uris.h"
-#include "tests/lv2/lv2_test_host.h"
+#include "host/lv2_host.h"
 
 #include <X11/Xlib.h>
 

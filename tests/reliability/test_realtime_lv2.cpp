@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lv2_test_host.h"
+#include "host/lv2_host.h"
 #include "realtime_guard.h"
 
 namespace realtime = varnel::realtime;

@@ -1,7 +1,8 @@
-// A minimal LV2 host for tests: loads the plug-in binary (or takes its
-// descriptor function directly), maps URIDs, owns the port buffers, sends
-// MIDI and UI messages on the control port, reads what the plug-in reports
-// on the notify port, and saves and restores state through plain key maps.
+// A minimal LV2 host for tests and benchmarks: loads the plug-in binary (or
+// takes its descriptor function directly), maps URIDs, owns the port
+// buffers, sends MIDI and UI messages on the control port, reads what the
+// plug-in reports on the notify port, and saves and restores state through
+// plain key maps.
 #pragma once
 
 #include <dlfcn.h>
@@ -112,6 +113,9 @@ class Instance {
     handle_ = descriptor_->instantiate(descriptor_, rate, "/nonexistent/varnel.lv2/", features);
     if (!handle_) throw std::runtime_error("instantiate failed");
     lv2_atom_forge_init(&forge_, urids.mapData());
+    // Mapped once, as a host does: every run needs them.
+    sequenceType_ = urids.map(LV2_ATOM__Sequence);
+    objectType_ = urids.map(LV2_ATOM__Object);
     for (int i = 0; i < kNumParams; ++i) descriptor_->connect_port(handle_, i, &controls[i]);
     if (connectAtoms) {
       descriptor_->connect_port(handle_, layout_.control(), control_.data());
@@ -247,15 +251,15 @@ class Instance {
   }
   void prepareNotify() {
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(notify_.data());
-    seq->atom.type = urids.map(LV2_ATOM__Sequence);
+    seq->atom.type = sequenceType_;
     seq->atom.size = kAtomCapacity - sizeof(LV2_Atom);
   }
   void collectReports() {
     const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(notify_.data());
-    if (seq->atom.type != urids.map(LV2_ATOM__Sequence)) return;
+    if (seq->atom.type != sequenceType_) return;
     if (seq->atom.size > kAtomCapacity - sizeof(LV2_Atom)) return;  // plug-in left it unwritten
     LV2_ATOM_SEQUENCE_FOREACH(seq, event) {
-      if (event->body.type != urids.map(LV2_ATOM__Object)) continue;
+      if (event->body.type != objectType_) continue;
       const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
       Report report;
       report.otype = object->body.otype;
@@ -276,6 +280,7 @@ class Instance {
   AtomBuffer control_ = AtomBuffer(kAtomCapacity / 8);
   AtomBuffer notify_ = AtomBuffer(kAtomCapacity / 8);
   LV2_Atom_Forge forge_{};
+  LV2_URID sequenceType_ = 0, objectType_ = 0;
   LV2_Atom_Forge_Frame sequenceFrame_{};
   std::vector<Report> reports_;
 };
