@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_effect.h"
+#include "bench/bench_main.h"
 #include "clap/varnel_clap.h"
 #include "host/clap_host.h"
 #include "host/lv2_host.h"
@@ -209,21 +210,7 @@ int main(int argc, char** argv) {
       timeCalls(s, c.prepare);
     })->ComputeStatistics("min", minimum);
 
-  // Unless asked otherwise: nine repetitions, interleaved at random so that
-  // noise from the rest of the machine spreads over all formats alike; the
-  // summary takes each one's fastest.
-  std::vector<char*> args(argv, argv + argc);
-  std::string defaults[] = {"--benchmark_repetitions=9",
-                            "--benchmark_enable_random_interleaving=true"};
-  for (std::string& option : defaults) {
-    const std::string key = option.substr(0, option.find('='));
-    if (std::none_of(args.begin(), args.end(),
-                     [&](const char* a) { return std::string(a).starts_with(key); }))
-      args.push_back(option.data());
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!varnel::bench::initializeWithRepetitions(argc, argv, 9)) return 1;
 
   MinimumReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

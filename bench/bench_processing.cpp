@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_effect.h"
+#include "bench/bench_main.h"
 #include "host/plugin_host.h"
 
 using varnel::bench::Automation;
@@ -246,21 +247,7 @@ int main(int argc, char** argv) {
     add("peer/" + peer.name + "/512", [peer](benchmark::State& s) { benchPeer(s, peer, 512); });
   }
 
-  // Unless asked otherwise: five repetitions, interleaved at random so that
-  // noise from the rest of the machine spreads over all benchmarks alike; the
-  // summary takes each one's fastest.
-  std::vector<char*> args(argv, argv + argc);
-  std::string defaults[] = {"--benchmark_repetitions=5",
-                            "--benchmark_enable_random_interleaving=true"};
-  for (std::string& option : defaults) {
-    const std::string key = option.substr(0, option.find('='));
-    if (std::none_of(args.begin(), args.end(),
-                     [&](const char* a) { return std::string(a).starts_with(key); }))
-      args.push_back(option.data());
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!varnel::bench::initializeWithRepetitions(argc, argv, 5)) return 1;
 
   MinimumReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
