@@ -1,5 +1,5 @@
 #!/bin/bash
-# The bundle's Turtle files validate against the LV2 specifications that
+# The bundle's Turtle files validate against the LV2 schema files that
 # lv2-dev installs, and lv2info lists both plug-ins with their ports and the
 # twelve factory presets.
 source "$(dirname "$0")/host_check_common.sh"
@@ -7,10 +7,10 @@ need sord_validate
 need lv2info
 dpkg-query -W lv2-dev >/dev/null 2>&1 || skip "lv2-dev not installed"
 
-specs=$(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$' | sed 's|^|file://|')
+schemas=$(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$' | sed 's|^|file://|')
 ours=$(ls "$bundle"/*.ttl | sed 's|^|file://|')
 # shellcheck disable=SC2086
-sord_validate $specs $ours >"$work/validate.log" 2>&1 || { cat "$work/validate.log"; echo "sord_validate failed"; exit 1; }
+sord_validate $schemas $ours >"$work/validate.log" 2>&1 || { cat "$work/validate.log"; echo "sord_validate failed"; exit 1; }
 tail -n 1 "$work/validate.log"
 grep -q "Found 0 errors" "$work/validate.log" || { cat "$work/validate.log"; exit 1; }
 

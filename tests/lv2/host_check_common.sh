@@ -1,7 +1,7 @@
 # Sourced by the LV2 host checks. Arguments of every check: the bundle, the
 # varnel tool, the WAV helper. Gives a scratch folder ($work, removed on exit)
-# and an LV2_PATH that holds only this bundle and the installed LV2
-# specifications, so hosts see no stale copy from ~/.lv2.
+# and an LV2_PATH that holds only this bundle and the LV2 schema bundles
+# lv2-dev installs, so hosts see no stale copy from ~/.lv2.
 set -eu
 bundle=$1
 varnel=$2
