@@ -205,9 +205,9 @@ VarnelClap::VarnelClap(const clap_host_t* host) : clapHost(host) {
   plugin.deactivate = [](const clap_plugin_t* p) { from(p)->deactivate(); };
   plugin.start_processing = [](const clap_plugin_t* p) { return from(p)->startProcessing(); };
   plugin.stop_processing = [](const clap_plugin_t* p) { from(p)->stopProcessing(); };
-  // Clearing the filters' memory has no seam in the effect (the VST build's
-  // suspend keeps it too); a reset leaves the tails ringing out.
-  plugin.reset = [](const clap_plugin_t*) {};
+  // Hosts reset on transport jumps and before bounces: what plays next must
+  // not depend on what played before.
+  plugin.reset = [](const clap_plugin_t* p) { from(p)->effect().resetProcessing(); };
   plugin.process = [](const clap_plugin_t* p, const clap_process_t* process) {
     return from(p)->process(process);
   };

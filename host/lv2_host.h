@@ -132,6 +132,12 @@ class Instance {
   Instance& operator=(const Instance&) = delete;
 
   LV2_Handle handle() const { return handle_; }
+  // Deactivates and activates again, as hosts do on bypass, rate changes
+  // and transport restarts.
+  void reactivate() {
+    if (descriptor_->deactivate) descriptor_->deactivate(handle_);
+    if (descriptor_->activate) descriptor_->activate(handle_);
+  }
   const PortLayout& layout() const { return layout_; }
 
   // Control port values in the parameters' own units.

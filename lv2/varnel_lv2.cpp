@@ -129,6 +129,10 @@ class VarnelLv2 {
       notify_ = static_cast<LV2_Atom_Sequence*>(data);
   }
 
+  // Hosts activate after instantiating and again after a bypass, a rate
+  // change or a transport restart; nothing from before may be heard.
+  void activate() { effect_.resetProcessing(); }
+
   void run(uint32_t frames) {
     readControlPorts();
     readControlSequence();
@@ -330,7 +334,7 @@ VarnelLv2* self(LV2_Handle handle) { return static_cast<VarnelLv2*>(handle); }
 void connectPort(LV2_Handle handle, uint32_t port, void* data) {
   self(handle)->connect(port, data);
 }
-void activate(LV2_Handle) {}
+void activate(LV2_Handle handle) { self(handle)->activate(); }
 void run(LV2_Handle handle, uint32_t frames) { self(handle)->run(frames); }
 void deactivate(LV2_Handle) {}
 void cleanup(LV2_Handle handle) { delete self(handle); }

@@ -46,6 +46,7 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
   learnState.store(0);
 
   const float bandwidth = params->getWorkingValue(kBandwidth);
+  initialBandQ = bandwidth;
   for (auto& f : lowPass) f.set_frequency(kLowPassFrequency);
   for (auto& f : highPass) f.set_frequency(kHighPassFrequency);
   for (int i = 0; i < kNumBands; ++i) {
@@ -81,6 +82,18 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
 // the base deletes the editor.
 Lattice2::~Lattice2() { delete params; }
 
+VstIntPtr Lattice2::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                               float opt) {
+  const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  // Hosts call these from their user-interface thread, the only one that
+  // may ask the host to read everything again (never the audio thread).
+  const bool changed = (opcode == effSetProgram && value >= 0 && value < kNumPrograms) ||
+                       (opcode == effSetProgramName && ptr) ||
+                       (opcode == effSetChunk && result != 0);
+  if (changed) updateDisplay();
+  return result;
+}
+
 bool Lattice2::getEffectName(char* name) {
   std::strcpy(name, "Varnel");
   return true;
@@ -111,6 +124,18 @@ void Lattice2::resume() {
   AudioEffectX::resume();
 }
 
+void Lattice2::resetProcessing() {
+  // A band's coefficients follow from its frequency, q and rate alone once
+  // set_sample_rate has recomputed them in full, which also clears the
+  // history of every filter (the cascades' sections included).
+  for (int i = 0; i < kNumBands; ++i) {
+    leftBands[i].set_q(initialBandQ);
+    rightBands[i].set_q(initialBandQ);
+  }
+  for (auto& s : smoothers) s.value = 0.0f;
+  applySampleRate(appliedRate);
+}
+
 void Lattice2::setChannelCounts(VstInt32 inputs, VstInt32 outputs) {
   numInputChannels.store(inputs == 1 ? 1 : 2);
   numOutputChannels.store(outputs == 1 ? 1 : 2);
@@ -128,6 +153,7 @@ void Lattice2::setSampleRate(float rate) {
 }
 
 void Lattice2::applySampleRate(float rate) {
+  appliedRate = rate;
   qvsp_set_global(-100, rate);
   for (auto& s : smoothers) s.recompute(rate);
   for (auto& f : leftBands) f.set_sample_rate(rate);

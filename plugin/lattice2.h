@@ -44,6 +44,11 @@ class Lattice2 : public AudioEffectX {
   explicit Lattice2(audioMasterCallback audioMaster);
   ~Lattice2() override;
 
+  // The base's dispatcher, then the host is told when a program change, a
+  // rename or a loaded chunk changed what it shows.
+  VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                       float opt) override;
+
   // Identity, capabilities, suspend and resume.
   bool getEffectName(char* name) override;
   bool getProductString(char* text) override;
@@ -51,8 +56,16 @@ class Lattice2 : public AudioEffectX {
   VstInt32 getVendorVersion() override { return varnel::kVendorVersion; }
   VstInt32 getPlugCategory() override { return kPlugCategEffect; }
   VstInt32 canDo(char* text) override;
+  // Suspend keeps the filters' memory, so a host's suspend and resume
+  // around a setting change lets the tails ring on.
   void suspend() override {}
   void resume() override;
+  // Back to the processing state of a new instance at the current rate,
+  // parameter values kept: filter histories cleared and every smoothed value
+  // back at its start, so the output fades in exactly as a new instance's
+  // does. For formats whose reset or activate must forget the past. Audio
+  // thread, or while no processing runs; no allocation, no lock.
+  void resetProcessing();
 
   // Signal chain and parameters.
   void setSampleRate(float rate) override;
@@ -147,6 +160,10 @@ class Lattice2 : public AudioEffectX {
   Lattice2ParameterManager* params = nullptr;
 
   Lattice2View* view = nullptr;  // the editor (owned by the base as `editor`)
+  // The bands' q of a new instance, and the rate the filters run at now:
+  // what resetProcessing rebuilds them from.
+  float initialBandQ = 0.0f;
+  float appliedRate = 44100.0f;
   // A rate set while audio may be running is applied by the audio thread at
   // the start of its next call, so filters and smoothers have one writer.
   std::atomic<float> pendingSampleRate{0};

@@ -127,4 +127,7 @@ class AudioEffectX : public AudioEffect {
   bool isInputConnected(VstInt32 input) const;
   bool isOutputConnected(VstInt32 output) const;
   bool wantEvents(VstInt32 filter = 1);
+  // Tells the host that parameter values, programs or their names changed,
+  // so it reads them again. User-interface thread only.
+  bool updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
 };

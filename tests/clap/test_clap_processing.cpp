@@ -124,6 +124,41 @@ TEST(ClapProcessing, EventsOutOfOrderOrPastTheBlockAreClamped) {
   compareBuilds(kLayouts[0], 44100.0f, 2048, 512, changes);
 }
 
+// Renders the test signal through an active, processing instance in blocks
+// of 512.
+Audio renderSignal(host::ClapInstance& clap, size_t frames) {
+  Audio input = signalAudio(frames, 2), output(frames, 2);
+  for (size_t start = 0; start < frames; start += 512) {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(512, frames - start));
+    float* ins[2] = {input.at(0, start), input.at(1, start)};
+    float* outs[2] = {output.at(0, start), output.at(1, start)};
+    EXPECT_EQ(clap.process(ins, 2, outs, 2, n), CLAP_PROCESS_CONTINUE);
+  }
+  return output;
+}
+
+// After reset, what plays next does not depend on what played before: the
+// same as a new instance with the same values, fade-in included.
+TEST(ClapProcessing, ResetSoundsAsANewInstanceWithTheSameValues) {
+  host::ClapEventList settings;
+  settings.paramValue(0, clap::kProgramParamId, 5).paramValue(0, 13, 0.3).paramValue(0, 16, 0.7);
+  auto prepared = [&] {
+    auto clap = makeClap();
+    clap->flush(&settings);
+    EXPECT_TRUE(clap->activate(48000.0));
+    EXPECT_TRUE(clap->startProcessing());
+    return clap;
+  };
+  auto fresh = prepared();
+  const Audio expected = renderSignal(*fresh, 6000);
+
+  auto used = prepared();
+  renderSignal(*used, 6000);
+  used->plugin()->reset(used->plugin());
+  EXPECT_EQ(renderSignal(*used, 6000), expected);
+  EXPECT_NE(renderSignal(*used, 6000), expected) << "without a reset the past is heard";
+}
+
 TEST(ClapProcessing, InPlaceBuffersGiveTheSameOutput) {
   auto separate = makeClap();
   auto inPlace = makeClap();

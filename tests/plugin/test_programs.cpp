@@ -1,6 +1,7 @@
 // Programs, names and chunks as a host uses them.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "host_fixture.h"
@@ -182,4 +183,41 @@ TEST(Programs, DamagedValuesInChunksStayHarmless) {
   varnel::test::process(*plugin, left, right, outLeft, outRight, 512);
   for (size_t i = 0; i < left.size(); ++i)
     ASSERT_TRUE(std::isfinite(outLeft[i]) && std::isfinite(outRight[i])) << i;
+}
+
+// A host re-reads values and names on audioMasterUpdateDisplay: exactly one
+// after each change of program, name or chunk it asked for, and none for
+// anything else, above all nothing from processing or MIDI.
+TEST(Programs, TheHostIsToldOnceAfterEachProgramNameOrChunkChange) {
+  struct Case {
+    const char* what;
+    int calls;
+    std::function<void(host::PluginInstance&)> act;
+  };
+  const std::vector<uint8_t> bank = loadPlugin()->getChunk(false);
+  const std::vector<uint8_t> program(bank.begin(), bank.begin() + sizeof(Lattice2Program));
+  const Case cases[] = {
+      {"program change", 1, [](auto& p) { p.setProgram(4); }},
+      {"the same program again", 1, [](auto& p) { p.setProgram(0); }},
+      {"rename", 1, [](auto& p) { p.setProgramName("Mine"); }},
+      {"bank chunk", 1, [&](auto& p) { p.setChunk(bank, false); }},
+      {"program chunk", 1, [&](auto& p) { p.setChunk(program, true); }},
+      {"program out of range", 0, [](auto& p) { p.dispatch(effSetProgram, 0, 12); }},
+      {"chunk refused", 0, [](auto& p) { p.setChunk(std::vector<uint8_t>(111, 0), true); }},
+      {"parameter", 0, [](auto& p) { p.setParameter(3, 0.5f); }},
+      {"processing and MIDI", 0,
+       [](auto& p) {
+         std::vector<float> in(512, 0.25f), outL, outR;
+         std::vector<float> inR = in;
+         p.sendMidi({{0xB0, 7, 100}, {0xC0, 3, 0}});
+         varnel::test::process(p, in, inR, outL, outR, 128);
+       }},
+  };
+  for (const Case& c : cases) {
+    auto plugin = loadPlugin();
+    plugin->clearCalls();
+    c.act(*plugin);
+    EXPECT_EQ(plugin->callsWith(audioMasterUpdateDisplay).size(), static_cast<size_t>(c.calls))
+        << c.what;
+  }
 }

@@ -101,6 +101,11 @@ TEST(RealtimeGuardClap, ProcessAndFlushNeitherAllocateNorLockNorCallTheSystem) {
                                << describe(seen);
       for (uint32_t i = 0; i < step.frames; ++i) ASSERT_TRUE(std::isfinite(outputs[0][i]));
     }
+    // Hosts reset on the audio thread (transport jumps, before a bounce).
+    realtime::begin();
+    clap->plugin()->reset(clap->plugin());
+    const realtime::Activity reset = realtime::end();
+    EXPECT_TRUE(reset.none()) << "layout " << layout << ", reset: " << describe(reset);
     EXPECT_EQ(adapter(*clap).effect().controllerOf(3), 21) << "the learn completed";
     EXPECT_EQ(*clap->paramValue(varnel::clap::kProgramParamId), 6.0);
   }
