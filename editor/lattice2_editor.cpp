@@ -112,6 +112,12 @@ bool Lattice2Editor::open(void* parentWindow) {
   return true;
 }
 
+void Lattice2Editor::setVisible(bool visible) {
+  if (!frame) return;
+  if (!visible) endGestureInProgress();
+  frame->setWindowVisible(visible);
+}
+
 void Lattice2Editor::close() {
   if (!frame) return;
   // The release that would end a drag can no longer arrive: end the gesture
@@ -196,7 +202,15 @@ void Lattice2Editor::updateReadout() {
 }
 
 void Lattice2Editor::applyHandedOverState() {
-  const uint32_t changed = changedParameters.exchange(0, std::memory_order_acquire);
+  uint32_t changed = changedParameters.exchange(0, std::memory_order_acquire);
+  // A knob being turned ignores what arrives for it meanwhile: hosts echo
+  // earlier values back, and a drag that added its next step to such an
+  // echo would lose the user's movement. What arrived waits for the
+  // gesture's end.
+  if (gestureInProgress != kNoGesture && (changed & (1u << gestureInProgress))) {
+    changed &= ~(1u << gestureInProgress);
+    changedParameters.fetch_or(1u << gestureInProgress, std::memory_order_relaxed);
+  }
   for (int i = 0; i < kKnobCount; ++i) {
     if (changed & (1u << i))
       controls[i]->setValue(parameterValues[i].load(std::memory_order_relaxed));

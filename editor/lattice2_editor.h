@@ -65,6 +65,9 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   void idle();
 
   bool isOpen() const { return opened.load(); }
+  // Hides or shows an open window without closing it (nothing is lost);
+  // hiding ends a gesture in progress, as its release can no longer come.
+  void setVisible(bool visible);
   // The scale the host asks for (device pixels per logical pixel; rounded
   // to 1, 1.5 or 2), used from the next open. Zero or less: chosen
   // automatically, from VARNEL_UI_SCALE, GDK_SCALE, then the X server's

@@ -90,7 +90,10 @@ class VarnelLv2Ui final : public EditorController {
     return index >= 0 && index < kNumParams ? values_[index] : 0.0f;
   }
   void beginGesture(int index) override {
-    if (touch_ && index >= 0 && index < kNumParams) touch_->touch(touch_->handle, index, true);
+    if (index < 0 || index >= kNumParams) return;
+    gesture_ = index;
+    heldValue_ = -1.0f;
+    if (touch_) touch_->touch(touch_->handle, index, true);
   }
   void changeParameter(int index, float normalized) override {
     if (index < 0 || index >= kNumParams) return;
@@ -102,7 +105,12 @@ class VarnelLv2Ui final : public EditorController {
     sendObject(setParameter_, index, &normalized);
   }
   void endGesture(int index) override {
-    if (touch_ && index >= 0 && index < kNumParams) touch_->touch(touch_->handle, index, false);
+    if (index < 0 || index >= kNumParams) return;
+    if (index == gesture_) {
+      gesture_ = -1;
+      if (heldValue_ >= 0.0f) values_[index] = heldValue_;
+    }
+    if (touch_) touch_->touch(touch_->handle, index, false);
   }
   void toggleLearn(int index) override { sendObject(learn_, index, nullptr); }
   ParameterTexts parameterTexts(int index) const override {
@@ -116,8 +124,15 @@ class VarnelLv2Ui final : public EditorController {
   }
 
  private:
+  // While a knob is turned, the host echoes earlier port values and the
+  // DSP reports moves the knob has already passed: the knob's own value
+  // stays the one shown (the editor holds the knob likewise), and the
+  // latest arrival is taken when the gesture ends.
   void show(int index, float normalized) {
-    values_[index] = normalized;
+    if (index == gesture_)
+      heldValue_ = normalized;
+    else
+      values_[index] = normalized;
     editor_.parameterChanged(index, normalized);
   }
 
@@ -162,6 +177,8 @@ class VarnelLv2Ui final : public EditorController {
   LV2_URID learn_, setParameter_, parameterChange_, highlight_, index_, normalized_;
   LV2_Atom_Forge forge_{};
   float values_[kNumParams];  // normalized, as the DSP last reported or the knobs set
+  int gesture_ = -1;          // the parameter whose knob is being turned, or -1
+  float heldValue_ = -1.0f;   // the latest value that arrived for it meanwhile, or -1
   // Texts and conversions; setNormalized before each display text.
   mutable Lattice2ParameterManager params_;
   Lattice2Editor editor_{*this};

@@ -273,6 +273,36 @@ TEST_F(EditorWithTestController, ADragIsOneGestureOfChangesAndCloseAddsNothing) 
   EXPECT_EQ(controller.calls.size(), calls.size());
 }
 
+// Hosts echo each value back a little late, and may do so while the knob
+// is still moving: the drag must count from where the knob is, not from
+// an echo, and once the gesture ends the knob shows the latest value the
+// plug-in handed over.
+TEST_F(EditorWithTestController, ADragIgnoresEchoesOfEarlierValuesUntilItEnds) {
+  constexpr int kKnob = 7;
+  const float start = controller.values[kKnob];
+  const auto [x, y] = centre(kKnob);
+  user->moveTo(x, y);
+  user->press(1);
+  float previous = start, handedOver = start;  // the host is always one move behind
+  for (int moved = 1; moved <= 60; ++moved) {
+    user->moveTo(x, y + moved);
+    const size_t before = controller.calls.size();
+    ASSERT_TRUE(idleUntil([&] { return controller.calls.size() > before; })) << moved;
+    handedOver = previous;
+    editor->parameterChanged(kKnob, handedOver);
+    previous = controller.values[kKnob];
+    idleSome();
+  }
+  user->release(1);
+  ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kEnd) == 1; }));
+  const float landed = controller.values[kKnob];
+  EXPECT_NEAR(landed, start - 60 / 200.0f, 1e-4f) << "one 200th of the range per pixel";
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(handedOver); }))
+      << "after the gesture the knob shows the last value handed over";
+  editor->parameterChanged(kKnob, landed);
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(landed); }));
+}
+
 TEST_F(EditorWithTestController, ControlShiftClickAsksForLearnAndTheOutlineFollowsTheEditor) {
   const auto [x, y] = centre(3);
   user->moveTo(x, y);
