@@ -5,7 +5,9 @@
 // The editor object is made at the first gui.create and lives as long as the
 // plug-in, so the effect's hand-overs (which may come from the audio thread)
 // always reach a live object; gui.destroy only closes its window. The window
-// exists while the GUI is shown: show opens it in the parent, hide closes it.
+// is made, embedded and mapped by set_parent, because some hosts (Bitwig)
+// look for the plug-in's child right after set_parent returns and never
+// call show; hide unmaps it and show maps it again.
 #include "clap/varnel_clap_gui.h"
 
 #include <cmath>
@@ -31,7 +33,12 @@ class ClapGui final : public EditorController {
   unsigned long parent = 0;
   clap_id timer = CLAP_INVALID_ID;
 
-  bool show() {
+  bool visible = true;  // false between hide and show
+
+  // The window in the parent, driven by the host's timer; mapped unless
+  // hidden. The window's own X connection has finished making it when
+  // open returns, so the host's connection sees the child at once.
+  bool openWindow() {
     if (!created || parent == 0) return false;
     if (window.isOpen()) return true;
     const clap_host_timer_support_t* timers = plugin.hostTimers();
@@ -40,13 +47,26 @@ class ClapGui final : public EditorController {
       return false;
     }
     window.open(reinterpret_cast<void*>(parent));
+    if (!visible) window.setVisible(false);
+    return true;
+  }
+
+  void closeWindow() {
+    window.close();
+    if (timer != CLAP_INVALID_ID) plugin.hostTimers()->unregister_timer(plugin.host(), timer);
+    timer = CLAP_INVALID_ID;
+  }
+
+  bool show() {
+    visible = true;
+    if (!openWindow()) return false;
+    window.setVisible(true);
     return true;
   }
 
   void hide() {
-    window.close();
-    if (timer != CLAP_INVALID_ID) plugin.hostTimers()->unregister_timer(plugin.host(), timer);
-    timer = CLAP_INVALID_ID;
+    visible = false;
+    window.setVisible(false);
   }
 
   // EditorController: what the window asks of the plug-in.
@@ -110,20 +130,21 @@ const clap_plugin_gui_t kGui = {
     [](const clap_plugin_t* p) {
       ClapGui* gui = guiOf(p);
       if (!gui || !gui->created) return;
-      gui->hide();
+      gui->closeWindow();
       gui->created = false;
       gui->parent = 0;
+      gui->visible = true;
     },
     // set_scale: the host's scale for the whole window (1, 1.5 or 2; others
     // round to the nearest), before the editor's own guess from the
-    // environment and the X server. A shown window reopens at the new size.
+    // environment and the X server. An open window reopens at the new size.
     [](const clap_plugin_t* p, double scale) {
       ClapGui* gui = guiOf(p);
       if (!gui || !gui->created || !(scale > 0.0) || !std::isfinite(scale)) return false;
-      const bool shown = gui->window.isOpen();
-      if (shown) gui->hide();
+      const bool open = gui->window.isOpen();
+      if (open) gui->closeWindow();
       gui->window.setScale(scale);
-      return shown ? gui->show() : true;
+      return open ? gui->openWindow() : true;
     },
     // get_size
     [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
@@ -153,14 +174,14 @@ const clap_plugin_gui_t kGui = {
       return gui && gui->created && width == static_cast<uint32_t>(gui->window.width()) &&
              height == static_cast<uint32_t>(gui->window.height());
     },
-    // set_parent: remembered; a window already shown moves to the new parent.
+    // set_parent: the window opens in the parent now (a window already open
+    // moves there), shown unless the host has hidden it.
     [](const clap_plugin_t* p, const clap_window_t* window) {
       ClapGui* gui = guiOf(p);
       if (!gui || !gui->created || !window || !isX11(window->api) || window->x11 == 0) return false;
-      const bool shown = gui->window.isOpen();
-      if (shown) gui->hide();
+      gui->closeWindow();
       gui->parent = window->x11;
-      return shown ? gui->show() : true;
+      return gui->openWindow();
     },
     [](const clap_plugin_t*, const clap_window_t*) { return false; },  // set_transient
     [](const clap_plugin_t*, const char*) {},                          // suggest_title
@@ -194,7 +215,7 @@ const void* guiExtension(const clap_plugin_t*, const char* id) {
 void destroyGui(VarnelClap& plugin) {
   ClapGui* gui = plugin.guiState().exchange(nullptr);
   if (!gui) return;
-  gui->hide();
+  gui->closeWindow();
   delete gui;
 }
 

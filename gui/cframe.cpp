@@ -72,6 +72,10 @@ bool CFrame::isWindowAlive() const { return window && window->isAlive(); }
 
 unsigned long CFrame::nativeWindow() const { return isWindowAlive() ? window->id() : 0; }
 
+void CFrame::setWindowVisible(bool visible) {
+  if (isWindowAlive()) window->setMapped(visible);
+}
+
 void CFrame::idle() {
   handleWindowEvents();
   if (editor) editor->doIdleStuff();

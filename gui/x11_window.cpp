@@ -132,6 +132,16 @@ X11Window::~X11Window() {
   XCloseDisplay(display);
 }
 
+void X11Window::setMapped(bool mapped) {
+  if (!alive) return;
+  ErrorTrap trap(display);
+  if (mapped)
+    XMapWindow(display, window);
+  else
+    XUnmapWindow(display, window);
+  if (!trap.end()) alive = false;
+}
+
 void X11Window::pollEvents(std::vector<WindowEvent>& events) {
   if (!display) return;
   if (pointerStartsInside) {

@@ -37,6 +37,8 @@ class X11Window {
 
   bool isAlive() const { return alive; }
   unsigned long id() const { return window; }
+  // Maps or unmaps the window, and waits until the server has done it.
+  void setMapped(bool mapped);
 
   // Appends every pending event, in order. A press starts only when no
   // button is held and the release comes when the last one is let go;

@@ -13,6 +13,7 @@
 
 // After gtest: Xlib's macros (None, Bool...) would break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace varnel::test {
 namespace {
@@ -61,6 +62,22 @@ class ClapGuiTest : public testing::Test {
       if (list) XFree(list);
     }
     return result;
+  }
+
+  // Whether `window` is mapped in a mapped parent, as this connection sees it.
+  bool viewable(Window window) {
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+  }
+  // Pixels of `window` that are not the parent's black: the editor drew.
+  int drawnPixels(Window window) {
+    XImage* image = XGetImage(display, window, 0, 0, 580, 521, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int drawn = 0;
+    for (int y = 0; y < 521; y += 7)
+      for (int x = 0; x < 580; x += 7) drawn += XGetPixel(image, x, y) != 0;
+    XDestroyImage(image);
+    return drawn;
   }
 
   bool create() { return gui->create(clap->plugin(), CLAP_WINDOW_API_X11, false); }
@@ -146,25 +163,44 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithTheWindowsSize) {
   EXPECT_FALSE(gui->set_parent(clap->plugin(), nullptr));
 }
 
-TEST_F(ClapGuiTest, ShowHideDestroyInAnyOrderLeaveNothingBehind) {
+// Bitwig's order: create, set_parent, and no show ever. It looks for the
+// plug-in's child with its own connection as soon as set_parent returns.
+TEST_F(ClapGuiTest, SetParentAloneEmbedsAWindowThatDraws) {
   ASSERT_TRUE(create());
   ASSERT_TRUE(setParent());
-  EXPECT_TRUE(children().empty()) << "not visible before show";
-  ASSERT_TRUE(gui->show(clap->plugin()));
-  EXPECT_EQ(children().size(), 1u);
+  const std::vector<Window> now = children();  // no idle, no show yet
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_TRUE(viewable(now[0]));
   ASSERT_EQ(clap->timers().size(), 1u);
   EXPECT_LE(clap->timers()[0].periodMs, 50u);
   idle();
+  EXPECT_GT(drawnPixels(now[0]), 1000);
+}
+
+// REAPER's order (create, set_parent, show), and hide and show as often as
+// a host likes: hide unmaps the same window, show maps it again.
+TEST_F(ClapGuiTest, ShowHideDestroyInAnyOrderLeaveNothingBehind) {
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  const std::vector<Window> shown = children();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(viewable(shown[0]));
+  idle();
   EXPECT_TRUE(gui->show(clap->plugin()));  // again: nothing new
-  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(children(), shown);
   EXPECT_EQ(clap->timers().size(), 1u);
 
   ASSERT_TRUE(gui->hide(clap->plugin()));
-  EXPECT_TRUE(children().empty());
-  EXPECT_TRUE(clap->timers().empty());
+  EXPECT_EQ(children(), shown);
+  EXPECT_FALSE(viewable(shown[0]));
   EXPECT_TRUE(gui->hide(clap->plugin()));  // hidden twice
+  idle();
   ASSERT_TRUE(gui->show(clap->plugin()));
-  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(children(), shown);
+  EXPECT_TRUE(viewable(shown[0]));
+  idle();
+  EXPECT_GT(drawnPixels(shown[0]), 1000);
 
   gui->destroy(clap->plugin());  // while shown
   EXPECT_TRUE(children().empty());
@@ -188,12 +224,18 @@ TEST_F(ClapGuiTest, ParentChangesWhileShownMoveTheWindow) {
   ASSERT_TRUE(gui->show(clap->plugin()));
   const Window second =
       XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
+  XSync(display, False);  // the plug-in's own connection must see it
   clap_window_t window = {};
   window.api = CLAP_WINDOW_API_X11;
   window.x11 = second;
   ASSERT_TRUE(gui->set_parent(clap->plugin(), &window));
   EXPECT_TRUE(children().empty());
   EXPECT_EQ(clap->timers().size(), 1u);
+  Window root = 0, up = 0, *list = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(display, second, &root, &up, &list, &count));
+  if (list) XFree(list);
+  EXPECT_EQ(count, 1u) << "the window moved to the new parent";
   gui->destroy(clap->plugin());
   XDestroyWindow(display, second);
 }
