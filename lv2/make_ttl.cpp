@@ -28,6 +28,7 @@ constexpr const char* kPrefixes =
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -75,38 +76,10 @@ std::string stateProperties() {
   return out.str();
 }
 
-// How the VST build shows values: "%4.1f" or "%4.0f" of the plain value,
-// then the label. A unit per combination carries that format as its
-// units:render, so hosts that honour it show the same text.
-struct DisplayUnit {
-  const char* name;
-  const char* label;
-  const char* symbol;
-  const char* render;
-};
-constexpr DisplayUnit kDisplayUnits[] = {
-    {"db_one_decimal", "decibels", "dB", "%.1f dB"},
-    {"db_whole", "decibels", "dB", "%.0f dB"},
-    {"one_decimal", "value", "", "%.1f"},
-    {"whole", "value", "", "%.0f"},
-};
-
-const DisplayUnit& displayUnitOf(int index) {
-  const varnel::ParameterDescription& p = varnel::kParameters[index];
-  const bool decibels = std::strcmp(p.unit, "dB") == 0;
-  return kDisplayUnits[(decibels ? 0 : 2) + (p.oneDecimal ? 0 : 1)];
-}
-
-std::string unitUri(const DisplayUnit& unit) { return uri(std::string(kNamespace) + unit.name); }
-
-std::string units() {
-  std::ostringstream out;
-  for (const DisplayUnit& unit : kDisplayUnits)
-    out << unitUri(unit) << "\n  a units:Unit ;\n  rdfs:label \"" << unit.label
-        << "\" ;\n  units:symbol \"" << unit.symbol << "\" ;\n  units:render \"" << unit.render
-        << "\" .\n\n";
-  return out.str();
-}
+// Only LV2's own units: hosts that do not read a plug-in's custom unit show
+// its name instead of its symbol. Gains and levels are decibels; Bandwidth
+// has no unit, as in the VST build.
+bool isDecibels(int index) { return std::strcmp(varnel::kParameters[index].unit, "dB") == 0; }
 
 void controlPorts(std::ostream& out, const Params& params) {
   for (int i = 0; i < kNumParams; ++i) {
@@ -116,16 +89,36 @@ void controlPorts(std::ostream& out, const Params& params) {
         << "    lv2:name \"" << parameterName(params, i) << "\" ;\n"
         << "    lv2:default " << number(kFactoryPrograms[0].plain[i]) << " ;\n"
         << "    lv2:minimum " << number(params.getMinimum(i)) << " ;\n"
-        << "    lv2:maximum " << number(params.getMaximum(i)) << " ;\n"
-        << "    units:unit " << unitUri(displayUnitOf(i)) << "\n"
-        << "  ] ,\n";
+        << "    lv2:maximum " << number(params.getMaximum(i));
+    if (isDecibels(i)) out << " ;\n    units:unit units:db";
+    out << "\n  ] ,\n";
   }
 }
 
-void audioPort(std::ostream& out, int index, bool input, const char* symbol, const char* name) {
+// The audio ports come in groups (stereo or mono, input and output), so
+// hosts that read port groups name the buses instead of listing channels.
+std::string groupUri(int channels, bool input) {
+  return uri(std::string(kNamespace) + (channels == 2 ? "stereo_" : "mono_") +
+             (input ? "in" : "out"));
+}
+
+void portGroups(std::ostream& out) {
+  for (int channels : {2, 1})
+    for (bool input : {true, false})
+      out << groupUri(channels, input)
+          << "\n  a pg:" << (channels == 2 ? "StereoGroup" : "MonoGroup")
+          << " , pg:" << (input ? "InputGroup" : "OutputGroup") << " ;\n"
+          << "  lv2:symbol \"" << (input ? "in" : "out") << "\" ;\n"
+          << "  rdfs:label \"" << (input ? "Input" : "Output") << "\" .\n\n";
+}
+
+void audioPort(std::ostream& out, int index, bool input, const char* symbol, const char* name,
+               int channels, const char* designation) {
   out << "  [\n    a lv2:" << (input ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n"
       << "    lv2:index " << index << " ;\n    lv2:symbol \"" << symbol << "\" ;\n"
-      << "    lv2:name \"" << name << "\"\n  ] ,\n";
+      << "    lv2:name \"" << name << "\" ;\n"
+      << "    pg:group " << groupUri(channels, input) << " ;\n"
+      << "    lv2:designation pg:" << designation << "\n  ] ,\n";
 }
 
 void plugin(std::ostream& out, const Params& params, const char* pluginUri, int channels,
@@ -138,17 +131,19 @@ void plugin(std::ostream& out, const Params& params, const char* pluginUri, int 
       << "  lv2:minorVersion " << varnel::kLv2MinorVersion << " ;\n"
       << "  lv2:microVersion " << varnel::kLv2MicroVersion << " ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-      << "  lv2:extensionData state:interface ;\n";
+      << "  lv2:extensionData state:interface ;\n"
+      << "  pg:mainInput " << groupUri(channels, true) << " ;\n"
+      << "  pg:mainOutput " << groupUri(channels, false) << " ;\n";
   if (withUi) out << "  ui:ui " << uri(kUiUri) << " ;\n";
   controlPorts(out, params);
   if (channels == 2) {
-    audioPort(out, layout.firstAudioIn(), true, "in_l", "Left In");
-    audioPort(out, layout.firstAudioIn() + 1, true, "in_r", "Right In");
-    audioPort(out, layout.firstAudioOut(), false, "out_l", "Left Out");
-    audioPort(out, layout.firstAudioOut() + 1, false, "out_r", "Right Out");
+    audioPort(out, layout.firstAudioIn(), true, "in_l", "Left In", 2, "left");
+    audioPort(out, layout.firstAudioIn() + 1, true, "in_r", "Right In", 2, "right");
+    audioPort(out, layout.firstAudioOut(), false, "out_l", "Left Out", 2, "left");
+    audioPort(out, layout.firstAudioOut() + 1, false, "out_r", "Right Out", 2, "right");
   } else {
-    audioPort(out, layout.firstAudioIn(), true, "in", "In");
-    audioPort(out, layout.firstAudioOut(), false, "out", "Out");
+    audioPort(out, layout.firstAudioIn(), true, "in", "In", 1, "center");
+    audioPort(out, layout.firstAudioOut(), false, "out", "Out", 1, "center");
   }
   out << "  [\n    a lv2:InputPort , atom:AtomPort ;\n"
       << "    atom:bufferType atom:Sequence ;\n"
@@ -230,7 +225,8 @@ int main(int argc, char** argv) {
   std::ostringstream manifestText, pluginText, presetText;
   manifestText << kPrefixes;
   manifest(manifestText, argv[2], argv[3]);
-  pluginText << kPrefixes << stateProperties() << units();
+  pluginText << kPrefixes << stateProperties();
+  portGroups(pluginText);
   const bool withUi = argv[3][0] != '\0';
   plugin(pluginText, params, kStereoUri, 2, withUi);
   plugin(pluginText, params, kMonoUri, 1, withUi);

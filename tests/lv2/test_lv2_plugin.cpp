@@ -238,6 +238,39 @@ const RenderCase kRenderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Renders, Lv2MatchesVst, testing::ValuesIn(kRenderCases),
                          [](const auto& info) { return caseName(info.param.what); });
 
+// A new activation forgets what played before: the same as a new instance
+// with the same port values, fade-in included.
+TEST(Lv2Activate, SoundsAsANewInstanceWithTheSameValues) {
+  for (int channels : {2, 1}) {
+    SCOPED_TRACE(channels);
+    const Channels input = testSignal(channels, 6000, 3);
+    auto render = [&](Instance& lv2) {
+      Channels in = input, out(channels, std::vector<float>(input[0].size()));
+      forEachBlock({512}, static_cast<int>(input[0].size()), [&](int start, int n) {
+        float* ins[2] = {in[0].data() + start, in[channels - 1].data() + start};
+        float* outs[2] = {out[0].data() + start, out[channels - 1].data() + start};
+        lv2.run(ins, outs, static_cast<uint32_t>(n));
+      });
+      return out;
+    };
+    auto prepared = [&] {
+      auto lv2 = makeLv2(channels, 48000.0);
+      lv2->controls[5] = -20.0f;
+      lv2->controls[Lattice2::kBandwidth] = 0.33f;
+      lv2->controls[Lattice2::kWetLevel] = 6.0f;
+      return lv2;
+    };
+    auto fresh = prepared();
+    const Channels expected = render(*fresh);
+
+    auto used = prepared();
+    render(*used);
+    used->reactivate();
+    EXPECT_EQ(render(*used), expected);
+    EXPECT_NE(render(*used), expected) << "without a new activation the past is heard";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // State
 
@@ -574,46 +607,62 @@ TEST(Lv2Host, DescriptorListsExactlyTheTwoPlugins) {
 // ---------------------------------------------------------------------------
 // The bundle's port descriptions
 
-// Reads the generated varnel.ttl: each port's units:render format, by symbol.
-std::map<std::string, std::string> renderFormats() {
+std::string bundleText() {
   std::ifstream file(std::string(VARNEL_LV2_BUNDLE) + "/varnel.ttl");
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::map<std::string, std::string> unitRender, formats;
-  const std::regex unit(R"re(<([^>]+)>\s+a units:Unit ;[^.]*units:render "([^"]*)")re");
-  for (std::sregex_iterator it(text.begin(), text.end(), unit), end; it != end; ++it)
-    unitRender[(*it)[1]] = (*it)[2];
-  const std::regex port(R"re(lv2:symbol "([a-z0-9_]+)" ;[^\]]*units:unit <([^>]+)>)re");
-  for (std::sregex_iterator it(text.begin(), text.end(), port), end; it != end; ++it)
-    formats[(*it)[1]] = unitRender[(*it)[2]];
-  return formats;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string trimmed(const char* text) {
-  std::string s = text;
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// Hosts that honour units:render show a port's value as the VST build's
-// display and label do.
-TEST(Lv2Bundle, PortUnitsRenderTheVstDisplayText) {
-  const auto formats = renderFormats();
-  ASSERT_EQ(formats.size(), static_cast<size_t>(lv2test::kNumParams));
-  Lattice2ParameterManager params;
+// Every host names a standard unit: Audacity shows a custom unit's internal
+// name ("125Hz(db_one_decimal)") where Ardour would read its label. Gains
+// and levels are LV2's decibels, Bandwidth has none, and no port of either
+// plug-in uses a unit of ours.
+TEST(Lv2Bundle, PortsUseOnlyStandardUnits) {
+  const std::string text = bundleText();
+  EXPECT_EQ(text.find("a units:Unit"), std::string::npos) << "a unit of our own";
+  std::map<std::string, std::vector<std::string>> unitsBySymbol;
+  const std::regex port(R"re(lv2:symbol "([a-z0-9_]+)" ;([^\]]*)\])re");
+  const std::regex unit(R"re(units:unit (\S+))re");
+  for (std::sregex_iterator it(text.begin(), text.end(), port), end; it != end; ++it) {
+    const std::string body = (*it)[2];
+    std::smatch found;
+    unitsBySymbol[(*it)[1]].push_back(std::regex_search(body, found, unit) ? found[1].str() : "");
+  }
   for (int i = 0; i < lv2test::kNumParams; ++i) {
-    const std::string& format = formats.at(varnel::lv2::parameterSymbol(i));
-    for (float normalized : {0.0f, 0.013f, 0.25f, 0.5f, 0.77f, 0.999f, 1.0f}) {
-      params.setNormalized(i, normalized);
-      char display[16] = {}, label[16] = {}, rendered[64];
-      params.getDisplay(i, display, 8);
-      params.getLabel(i, label, 8);
-      std::snprintf(rendered, sizeof rendered, format.c_str(),
-                    static_cast<double>(params.getPlain(i)));
-      std::string vst = trimmed(display);
-      if (label[0]) vst += " " + trimmed(label);
-      EXPECT_EQ(rendered, vst) << "parameter " << i << " at " << normalized;
-    }
+    const std::string symbol = varnel::lv2::parameterSymbol(i);
+    const std::string expected = i == Lattice2::kBandwidth ? "" : "units:db";
+    EXPECT_EQ(unitsBySymbol[symbol], std::vector<std::string>(2, expected)) << symbol;
+  }
+}
+
+// The audio ports form a stereo (or mono) input and output group, the
+// plug-in's main buses, each channel with its place in the group.
+TEST(Lv2Bundle, AudioPortsFormTheMainStereoOrMonoGroups) {
+  const std::string text = bundleText();
+  const struct {
+    const char* symbol;
+    const char* group;
+    const char* designation;
+  } cases[] = {
+      {"in_l", "stereo_in", "left"},   {"in_r", "stereo_in", "right"},
+      {"out_l", "stereo_out", "left"}, {"out_r", "stereo_out", "right"},
+      {"in", "mono_in", "center"},     {"out", "mono_out", "center"},
+  };
+  const std::string ns = varnel::lv2::kNamespace;
+  for (const auto& c : cases) {
+    const std::regex port("lv2:symbol \"" + std::string(c.symbol) + "\" ;[^\\]]*pg:group <" + ns +
+                          c.group + "> ;\\s*lv2:designation pg:" + c.designation);
+    EXPECT_TRUE(std::regex_search(text, port)) << c.symbol;
+  }
+  for (const char* group : {"stereo_in", "stereo_out", "mono_in", "mono_out"}) {
+    const std::string kind = std::string(group).rfind("stereo", 0) == 0 ? "Stereo" : "Mono";
+    EXPECT_NE(text.find("<" + ns + group + ">\n  a pg:" + kind + "Group"), std::string::npos)
+        << group;
+  }
+  for (const char* main : {"pg:mainInput <", "pg:mainOutput <"}) {
+    size_t count = 0;
+    for (size_t at = text.find(main); at != std::string::npos; at = text.find(main, at + 1))
+      ++count;
+    EXPECT_EQ(count, 2u) << main << " for each plug-in";
   }
 }
 
