@@ -69,6 +69,16 @@ class ClapGuiTest : public testing::Test {
     XWindowAttributes attributes = {};
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
   }
+  // Whether the editor has drawn into `window`, running the host's timer
+  // until it has (the window's own connection sends the picture).
+  bool drawsWithin(Window window, int timerRounds = 100) {
+    for (int round = 0; round < timerRounds; ++round) {
+      idle(1);
+      if (drawnPixels(window) > 1000) return true;
+      usleep(20000);
+    }
+    return false;
+  }
   // Pixels of `window` that are not the parent's black: the editor drew.
   int drawnPixels(Window window) {
     XImage* image = XGetImage(display, window, 0, 0, 580, 521, AllPlanes, ZPixmap);
@@ -173,8 +183,7 @@ TEST_F(ClapGuiTest, SetParentAloneEmbedsAWindowThatDraws) {
   EXPECT_TRUE(viewable(now[0]));
   ASSERT_EQ(clap->timers().size(), 1u);
   EXPECT_LE(clap->timers()[0].periodMs, 50u);
-  idle();
-  EXPECT_GT(drawnPixels(now[0]), 1000);
+  EXPECT_TRUE(drawsWithin(now[0]));
 }
 
 // REAPER's order (create, set_parent, show), and hide and show as often as
@@ -199,8 +208,7 @@ TEST_F(ClapGuiTest, ShowHideDestroyInAnyOrderLeaveNothingBehind) {
   ASSERT_TRUE(gui->show(clap->plugin()));
   EXPECT_EQ(children(), shown);
   EXPECT_TRUE(viewable(shown[0]));
-  idle();
-  EXPECT_GT(drawnPixels(shown[0]), 1000);
+  EXPECT_TRUE(drawsWithin(shown[0]));
 
   gui->destroy(clap->plugin());  // while shown
   EXPECT_TRUE(children().empty());
