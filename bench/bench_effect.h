@@ -104,9 +104,9 @@ class EffectRunner {
 
   void call() {
     if (automation == Automation::kGlide)
-      effect->setParameter(Lattice2::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
+      effect->setParameter(varnel::kBandwidth, (swing = !swing) ? 1.0f : 0.0f);
     else if (automation == Automation::kSameValue)
-      effect->setParameter(Lattice2::kBandwidth, effect->getParameter(Lattice2::kBandwidth));
+      effect->setParameter(varnel::kBandwidth, effect->getParameter(varnel::kBandwidth));
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
     effect->processReplacing(in, out, block);

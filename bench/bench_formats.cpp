@@ -111,7 +111,7 @@ Prepared prepareClap(bool parameterEvent) {
   auto events = std::make_shared<varnel::host::ClapEventList>();
   if (parameterEvent) {
     // Automation that holds still: the host sends the value every block.
-    const clap_id bandwidth = Lattice2::kBandwidth;
+    const clap_id bandwidth = varnel::kBandwidth;
     events->paramValue(0, bandwidth, plugin->paramValue(bandwidth).value_or(0.5));
   }
   auto audio = std::make_shared<StereoBlock>();

@@ -122,6 +122,10 @@ const char* skipBlanks(const char* text) {
   return text;
 }
 
+// Parameter metadata and texts, apart from the effect's own manager that
+// the audio thread writes.
+const Lattice2ParameterManager& texts() { return Lattice2ParameterManager::shared(); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -217,11 +221,11 @@ VarnelClap::VarnelClap(const clap_host_t* host) : clapHost(host) {
   plugin.on_main_thread = [](const clap_plugin_t* p) { from(p)->onMainThread(); };
 
   lattice = std::make_unique<Lattice2>(nullptr);
-  texts = std::make_unique<Lattice2ParameterManager>();
   lattice->setView(this);
   for (uint32_t i = 0; i < Lattice2::kNumParams; ++i)
     hostKnown[i].store(lattice->getParameter(static_cast<VstInt32>(i)), relaxed);
   hostKnown[kProgramParamId].store(0.0f, relaxed);
+  movedParameters.markAll();  // the first look compares every parameter
 }
 
 VarnelClap::~VarnelClap() {
@@ -360,7 +364,7 @@ void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
   while (editorEvents.pop(&event)) {
     if (event.kind == EditorEvent::kValue) {
       hostKnown[event.index].store(event.value, relaxed);
-      if (event.index < Lattice2::kNumParams) movedParameters.fetch_or(1u << event.index, relaxed);
+      movedParameters.mark(event.index);
     }
     if (!out || !out->try_push) continue;
     if (event.kind == EditorEvent::kValue) {
@@ -406,11 +410,8 @@ void VarnelClap::reportChanges(const clap_output_events_t* out, uint32_t time) {
   };
   const float program = static_cast<float>(currentProgram.load(relaxed));
   if (hostKnown[kProgramParamId].load(relaxed) != program) report(kProgramParamId, program);
-  // Lowest index first, as a scan of all parameters would report them. The
-  // look before the swap spares most blocks a locked read-modify-write.
-  uint32_t moved = movedParameters.load(relaxed);
-  if (moved) moved = movedParameters.exchange(0, std::memory_order_acquire);
-  for (; moved != 0; moved &= moved - 1) {
+  // Lowest index first, as a scan of all parameters would report them.
+  for (uint32_t moved = movedParameters.take(); moved != 0; moved &= moved - 1) {
     const auto i = static_cast<uint32_t>(std::countr_zero(moved));
     const float value = lattice->getParameter(static_cast<VstInt32>(i));
     if (hostKnown[i].load(relaxed) != value) report(i, value);
@@ -454,15 +455,8 @@ void VarnelClap::toggleLearn(int index) {
     hostStateExt->mark_dirty(clapHost);
 }
 
-void VarnelClap::parameterTexts(int index, char* name, char* display, char* label) const {
-  lattice->getParameterName(index, name);
-  lattice->getParameterDisplay(index, display);
-  lattice->getParameterLabel(index, label);
-}
-
 void VarnelClap::setParameter(VstInt32 index, float value) {
-  if (index >= 0 && index < Lattice2::kNumParams)
-    movedParameters.fetch_or(1u << index, std::memory_order_release);
+  movedParameters.mark(index);
   guiParameterChanged(*this, index, value);
 }
 
@@ -513,12 +507,12 @@ bool VarnelClap::paramInfo(uint32_t index, clap_param_info_t* info) const {
   }
   const int i = static_cast<int>(index);
   info->flags = CLAP_PARAM_IS_AUTOMATABLE;
-  copyText(info->name, sizeof info->name, skipBlanks(texts->getLongName(i).c_str()));
+  copyText(info->name, sizeof info->name, skipBlanks(texts().getLongName(i).c_str()));
   copyText(info->module, sizeof info->module,
-           i == Lattice2::kWetLevel || i == Lattice2::kDryLevel ? "Mix" : "Bands");
+           varnel::kParameters[i].group == varnel::ParameterGroup::kMix ? "Mix" : "Bands");
   info->min_value = 0.0;
   info->max_value = 1.0;
-  info->default_value = texts->plainToNormalized(i, texts->getDefault(i));
+  info->default_value = texts().plainToNormalized(i, texts().getDefault(i));
   return true;
 }
 
@@ -545,11 +539,11 @@ bool VarnelClap::valueToText(clap_id id, double value, char* text, uint32_t capa
   if (id >= Lattice2::kNumParams) return false;
   // The same texts the VST build shows: its display, then its label.
   const int i = static_cast<int>(id);
-  texts->setNormalized(i, static_cast<float>(std::clamp(value, 0.0, 1.0)));
   char display[kVstMaxParamStrLen + 1] = {};
   char label[kVstMaxParamStrLen + 1] = {};
-  texts->getDisplay(i, display, kVstMaxParamStrLen);
-  texts->getLabel(i, label, kVstMaxParamStrLen);
+  texts().displayOf(i, static_cast<float>(std::clamp(value, 0.0, 1.0)), display,
+                    kVstMaxParamStrLen);
+  texts().getLabel(i, label, kVstMaxParamStrLen);
   if (label[0])
     std::snprintf(text, capacity, "%s %s", skipBlanks(display), label);
   else
@@ -576,10 +570,9 @@ bool VarnelClap::textToValue(clap_id id, const char* text, double* value) const 
     return true;
   }
   if (id >= Lattice2::kNumParams) return false;
-  const int i = static_cast<int>(id);
-  float plain = 0.0f;
-  if (!texts->parsePlain(i, text, &plain)) return false;
-  *value = std::clamp(texts->plainToNormalized(i, plain), 0.0f, 1.0f);
+  float normalized = 0.0f;
+  if (!texts().normalizedOf(static_cast<int>(id), text, &normalized)) return false;
+  *value = normalized;
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "clap/clap_abi.h"
 #include "params/lattice2_parameter_manager.h"
+#include "params/parameter_mailbox.h"
 #include "plugin/lattice2.h"
 #include "plugin/lattice2_view.h"
 
@@ -68,8 +69,6 @@ class VarnelClap final : public Lattice2View {
   void changeParameter(int index, float normalized);
   void endGesture(int index);
   void toggleLearn(int index);
-  // The VST texts of a parameter: name, display and label.
-  void parameterTexts(int index, char* name, char* display, char* label) const;
 
   // Lattice2View: the effect reports every parameter move and learn
   // outline here, possibly on the audio thread. Only atomics are touched.
@@ -121,9 +120,6 @@ class VarnelClap final : public Lattice2View {
   const clap_host_timer_support_t* hostTimerExt = nullptr;
 
   std::unique_ptr<Lattice2> lattice;
-  // Metadata and text conversions on the main thread, apart from the
-  // effect's own manager that the audio thread writes.
-  std::unique_ptr<Lattice2ParameterManager> texts;
 
   std::atomic<bool> active{false};
   std::atomic<clap_id> layout{static_cast<clap_id>(Layout::kStereo)};
@@ -135,7 +131,7 @@ class VarnelClap final : public Lattice2View {
   // wrote) since reportChanges last looked: only those can differ from what
   // the host knows, so a block without moves compares nothing. All set at
   // first, so the first look compares every parameter.
-  std::atomic<uint32_t> movedParameters{(1u << Lattice2::kNumParams) - 1};
+  ParameterMailbox<Lattice2::kNumParams> movedParameters;
   // Set when learning bound a controller: the host is told the state is
   // dirty on the main thread.
   std::atomic<bool> bindingsChanged{false};

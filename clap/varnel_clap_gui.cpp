@@ -77,21 +77,7 @@ class ClapGui final : public EditorController {
   }
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
-  int midiController(int index) const override {
-    if (index < 0 || index >= Lattice2::kNumParams) return -1;
-    const uint8_t bound = plugin.effect().controllerOf(index);
-    return bound == Lattice2::kNoController ? -1 : bound;
-  }
-  ParameterTexts parameterTexts(int index) const override {
-    ParameterTexts texts{};
-    if (index < 0 || index >= Lattice2::kNumParams) return texts;
-    char name[256] = {}, display[256] = {}, label[256] = {};
-    plugin.parameterTexts(index, name, display, label);
-    std::snprintf(texts.name, sizeof texts.name, "%s", name);
-    std::snprintf(texts.display, sizeof texts.display, "%s", display);
-    std::snprintf(texts.label, sizeof texts.label, "%s", label);
-    return texts;
-  }
+  int midiController(int index) const override { return plugin.effect().controllerNumber(index); }
 };
 
 namespace {

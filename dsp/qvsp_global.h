@@ -4,7 +4,7 @@
 // Setting codes understood by qvsp_set_global.
 enum : int { QVSP_GLOBAL_SAMPLE_RATE = -100 };
 
-// Code -100 sets the process-wide sample rate to `value`; any other code is
+// QVSP_GLOBAL_SAMPLE_RATE sets the process-wide sample rate to `value`; any other code is
 // ignored. Written on the host's user-interface thread (relaxed atomic store).
 void qvsp_set_global(int code, float value);
 

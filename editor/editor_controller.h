@@ -14,7 +14,9 @@ class EditorController {
   virtual void changeParameter(int index, float normalized) = 0; // the user moved a knob
   virtual void endGesture(int index) = 0;
   virtual void toggleLearn(int index) = 0;                       // Control+Shift+click on a knob
-  virtual ParameterTexts parameterTexts(int index) const = 0;
+  // The texts a host shows for the parameter at parameterValue(index):
+  // the VST build's name, display and label. Empty for an unknown index.
+  virtual ParameterTexts parameterTexts(int index) const;
   // The MIDI controller (0..127) bound to the parameter, or -1 for none.
   virtual int midiController(int /*index*/) const { return -1; }
 

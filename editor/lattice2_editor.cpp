@@ -35,7 +35,6 @@ std::string trimmed(const char* text) {
 Lattice2Editor::Lattice2Editor(EditorController& controller) : controller(controller) {
   // The kit has no pictures of its own; Varnel's are compiled into the library.
   CBitmap::setLoader(&embeddedBitmapPng);
-  for (std::atomic<float>& value : parameterValues) value.store(0.0f);
 }
 
 Lattice2Editor::~Lattice2Editor() { close(); }
@@ -75,7 +74,7 @@ bool Lattice2Editor::open(void* parentWindow) {
   // Requests made while closed are dropped: the knobs read the controller's
   // values below, and a pending learn shows no outline until the next
   // toggle. Cleared before reading, so nothing arriving later is lost.
-  changedParameters.store(0);
+  handedOver.clear();
   outlineRequest.store(kNoOutlineRequest);
 
   // Logical pixels throughout; the frame maps them to the screen's.
@@ -136,8 +135,7 @@ void Lattice2Editor::idle() {
 
 void Lattice2Editor::parameterChanged(int index, float normalized) {
   if (!isParameter(index)) return;
-  parameterValues[index].store(normalized, std::memory_order_relaxed);
-  changedParameters.fetch_or(1u << index, std::memory_order_release);
+  handedOver.post(index, normalized);
 }
 
 void Lattice2Editor::highlightControl(int index, bool on) {
@@ -202,18 +200,17 @@ void Lattice2Editor::updateReadout() {
 }
 
 void Lattice2Editor::applyHandedOverState() {
-  uint32_t changed = changedParameters.exchange(0, std::memory_order_acquire);
+  uint32_t changed = handedOver.take();
   // A knob being turned ignores what arrives for it meanwhile: hosts echo
   // earlier values back, and a drag that added its next step to such an
   // echo would lose the user's movement. What arrived waits for the
   // gesture's end.
   if (gestureInProgress != kNoGesture && (changed & (1u << gestureInProgress))) {
     changed &= ~(1u << gestureInProgress);
-    changedParameters.fetch_or(1u << gestureInProgress, std::memory_order_relaxed);
+    handedOver.putBack(1u << gestureInProgress);
   }
   for (int i = 0; i < kKnobCount; ++i) {
-    if (changed & (1u << i))
-      controls[i]->setValue(parameterValues[i].load(std::memory_order_relaxed));
+    if (changed & (1u << i)) controls[i]->setValue(handedOver.value(i));
   }
   const int64_t request = outlineRequest.exchange(kNoOutlineRequest, std::memory_order_acquire);
   if (request != kNoOutlineRequest) {

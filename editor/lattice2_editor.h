@@ -38,6 +38,7 @@
 #include "editor/lattice2_layout.h"
 #include "gui/ccontrol_listener.h"
 #include "gui/vstgui_editor_interface.h"
+#include "params/parameter_mailbox.h"
 
 class CAnimKnob;
 class CBitmap;
@@ -126,8 +127,7 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   // The parameter whose gesture began and has not ended yet, or kNoGesture.
   int gestureInProgress = kNoGesture;
 
-  std::atomic<float> parameterValues[kKnobCount];
-  std::atomic<uint32_t> changedParameters{0};
+  ParameterMailbox<kKnobCount> handedOver;
   // (on << 32) | tag of the latest outline request, or kNoOutlineRequest.
   std::atomic<int64_t> outlineRequest{kNoOutlineRequest};
 };

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "params/varnel_parameters.h"
+#include "resources/bitmap_ids.h"
 
 namespace varnel::layout {
 
@@ -15,8 +16,8 @@ struct KnobPlace {
 };
 
 constexpr int kKnobCount = kParameterCount;
-constexpr int kKnobWidth = 55;
-constexpr int kKnobHeight = 54;
+constexpr int kKnobWidth = bitmaps::kKnobWidth;  // one frame of the knob's strip
+constexpr int kKnobHeight = bitmaps::kKnobFrameHeight;
 
 // Indexed by parameter index (= knob tag), from the parameter table.
 constexpr auto kKnobs = [] {

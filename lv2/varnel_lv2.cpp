@@ -20,10 +20,14 @@
 #include <new>
 
 #include "lv2/varnel_lv2_uris.h"
+#include "params/parameter_mailbox.h"
 #include "plugin/lattice2.h"
 #include "plugin/lattice2_view.h"
 
 namespace {
+
+// Conversions between port units and normalized values.
+const Lattice2ParameterManager& params() { return Lattice2ParameterManager::shared(); }
 
 using namespace varnel::lv2;
 
@@ -65,37 +69,29 @@ struct Uris {
 // run() to report on the notify port. Only atomics: never blocks.
 class Reporter final : public Lattice2View {
  public:
-  void setParameter(VstInt32 index, float value) override {
-    if (index < 0 || index >= kNumParams) return;
-    values_[index].store(value, relaxed);
-    pending_.fetch_or(1u << index, std::memory_order_release);
-  }
+  void setParameter(VstInt32 index, float value) override { moves_.post(index, value); }
   void highlightControl(VstInt32 index, bool on) override {
     outlined_.store(on ? index : -1, relaxed);
     highlightPending_.store(true, std::memory_order_release);
   }
 
   void everythingPending() {
-    pending_.store((1u << kNumParams) - 1, std::memory_order_release);
+    moves_.markAll();
     highlightPending_.store(true, std::memory_order_release);
   }
-  // The takes look before they swap: most runs find nothing, and a plain
-  // load spares them a locked read-modify-write.
-  uint32_t takePending() {
-    return pending_.load(relaxed) ? pending_.exchange(0, std::memory_order_acquire) : 0;
-  }
-  void putBack(uint32_t bits) { pending_.fetch_or(bits, std::memory_order_release); }
+  uint32_t takePending() { return moves_.take(); }
+  void putBack(uint32_t bits) { moves_.putBack(bits); }
+  // The take looks before it swaps, as the mailbox's does.
   bool takeHighlight() {
     return highlightPending_.load(relaxed) &&
            highlightPending_.exchange(false, std::memory_order_acquire);
   }
   void putBackHighlight() { highlightPending_.store(true, std::memory_order_release); }
-  float value(int index) const { return values_[index].load(relaxed); }
+  float value(int index) const { return moves_.value(index); }
   int outlined() const { return outlined_.load(relaxed); }
 
  private:
-  std::atomic<float> values_[kNumParams] = {};
-  std::atomic<uint32_t> pending_{0};
+  ParameterMailbox<kNumParams> moves_;
   std::atomic<int> outlined_{-1};
   std::atomic<bool> highlightPending_{false};
 };
@@ -207,7 +203,7 @@ class VarnelLv2 {
       if (bits == seenBits_[i] && !force) continue;
       seenBits_[i] = bits;
       if (adopt || !std::isfinite(plain)) continue;
-      effect_.setParameter(i, params_.plainToNormalized(i, plain));
+      effect_.setParameter(i, params().plainToNormalized(i, plain));
     }
   }
 
@@ -243,7 +239,8 @@ class VarnelLv2 {
       // (less precise) conversion back afterwards.
       const float value = reinterpret_cast<const LV2_Atom_Float*>(normalized)->body;
       effect_.setParameter(i, value);
-      seenBits_[i] = std::bit_cast<uint32_t>(params_.normalizedToPlain(i, effect_.getParameter(i)));
+      seenBits_[i] =
+          std::bit_cast<uint32_t>(params().normalizedToPlain(i, effect_.getParameter(i)));
     }
   }
 
@@ -278,7 +275,7 @@ class VarnelLv2 {
         lv2_atom_forge_key(&forge_, uris_->index) && lv2_atom_forge_int(&forge_, index) &&
         lv2_atom_forge_key(&forge_, uris_->normalized) &&
         lv2_atom_forge_float(&forge_, normalized) && lv2_atom_forge_key(&forge_, uris_->value) &&
-        lv2_atom_forge_float(&forge_, params_.normalizedToPlain(index, normalized));
+        lv2_atom_forge_float(&forge_, params().normalizedToPlain(index, normalized));
     lv2_atom_forge_pop(&forge_, &frame);
     return ok;
   }
@@ -298,7 +295,6 @@ class VarnelLv2 {
   const LV2_URID_Map* map_;
   const Uris* uris_;  // null without a URID map: no MIDI, messages or state
   Lattice2 effect_{nullptr};
-  Lattice2ParameterManager params_;  // conversions between port units and normalized values
   Reporter reporter_;
   LV2_Atom_Forge forge_{};
 

@@ -29,8 +29,8 @@ namespace {
 
 using namespace varnel::lv2;
 
-// VST hosts get at most eight characters per text; the editor shows the same.
-constexpr int kTextLength = 8;
+// Conversions between port units and normalized values.
+const Lattice2ParameterManager& params() { return Lattice2ParameterManager::shared(); }
 
 class VarnelLv2Ui final : public EditorController {
  public:
@@ -52,7 +52,7 @@ class VarnelLv2Ui final : public EditorController {
     lv2_atom_forge_init(&forge_, map);
     // Until the DSP answers: program 0, as a new instance starts.
     for (int i = 0; i < kNumParams; ++i)
-      values_[i] = params_.plainToNormalized(i, kFactoryPrograms[0].plain[i]);
+      values_[i] = params().plainToNormalized(i, kFactoryPrograms[0].plain[i]);
   }
   ~VarnelLv2Ui() { editor_.close(); }
 
@@ -77,8 +77,8 @@ class VarnelLv2Ui final : public EditorController {
     if (p < kNumParams && format == 0 && size == sizeof(float)) {
       const float plain = *static_cast<const float*>(buffer);
       // Our own value echoed back would only lose precision.
-      if (plain == params_.normalizedToPlain(p, values_[p])) return;
-      show(p, params_.plainToNormalized(p, plain));
+      if (plain == params().normalizedToPlain(p, values_[p])) return;
+      show(p, params().plainToNormalized(p, plain));
     } else if (p == layout_.notify() && format == atomEventTransfer_) {
       const auto* atom = static_cast<const LV2_Atom*>(buffer);
       if (atom->type == atomObject_) readReport(reinterpret_cast<const LV2_Atom_Object*>(atom));
@@ -100,7 +100,7 @@ class VarnelLv2Ui final : public EditorController {
     values_[index] = normalized;
     // The port first (the host sees, shows and records it), then the exact
     // value for the DSP.
-    const float plain = params_.normalizedToPlain(index, normalized);
+    const float plain = params().normalizedToPlain(index, normalized);
     write_(controller_, index, sizeof plain, 0, &plain);
     sendObject(setParameter_, index, &normalized);
   }
@@ -113,15 +113,6 @@ class VarnelLv2Ui final : public EditorController {
     if (touch_) touch_->touch(touch_->handle, index, false);
   }
   void toggleLearn(int index) override { sendObject(learn_, index, nullptr); }
-  ParameterTexts parameterTexts(int index) const override {
-    ParameterTexts texts{};
-    if (index < 0 || index >= kNumParams) return texts;
-    params_.setNormalized(index, values_[index]);
-    params_.getName(index, texts.name, kTextLength);
-    params_.getDisplay(index, texts.display, kTextLength);
-    params_.getLabel(index, texts.label, kTextLength);
-    return texts;
-  }
 
  private:
   // While a knob is turned, the host echoes earlier port values and the
@@ -179,8 +170,6 @@ class VarnelLv2Ui final : public EditorController {
   float values_[kNumParams];  // normalized, as the DSP last reported or the knobs set
   int gesture_ = -1;          // the parameter whose knob is being turned, or -1
   float heldValue_ = -1.0f;   // the latest value that arrived for it meanwhile, or -1
-  // Texts and conversions; setNormalized before each display text.
-  mutable Lattice2ParameterManager params_;
   Lattice2Editor editor_{*this};
 };
 

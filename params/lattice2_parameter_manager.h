@@ -12,13 +12,7 @@
 
 class Lattice2ParameterManager : public qv_paramManager {
  public:
-  // Parameter indexes.
-  static constexpr int kLowPassGain = varnel::kLowPassGainIndex;
-  static constexpr int kFirstBandGain = varnel::kFirstBandGainIndex;  // bands 0..11: 1..12
-  static constexpr int kHighPassGain = varnel::kHighPassGainIndex;
-  static constexpr int kBandwidth = varnel::kBandwidthIndex;
-  static constexpr int kWetLevel = varnel::kWetLevelIndex;
-  static constexpr int kDryLevel = varnel::kDryLevelIndex;
+  // Parameter indexes are varnel::kLowPassGain ... varnel::kDryLevel.
   static constexpr int kNumParams = varnel::kParameterCount;
   static constexpr int kNumBands = varnel::kBandCount;
 
@@ -37,6 +31,23 @@ class Lattice2ParameterManager : public qv_paramManager {
   // maxLength (maxLength + 1 bytes). The others: the base rule (maxLength
   // bytes).
   void getDisplay(int index, char* text, int maxLength) const override;
+
+  // Texts of a value that is not stored, so code outside the effect needs no
+  // manager of its own to write values into.
+  // What getDisplay shows once `normalized` is stored, byte for byte.
+  void displayOf(int index, float normalized, char* text, int maxLength) const;
+  // A value typed in the parameter's own units, as a normalized value
+  // (limited to 0..1); false when the text holds no number.
+  bool normalizedOf(int index, const char* text, float* normalized) const;
+
+  // One manager, made at first use and never written: for texts and
+  // conversions on any thread outside the effect. The first use allocates:
+  // every Lattice2 makes it, so an adapter that owns one may use it on its
+  // audio thread.
+  static const Lattice2ParameterManager& shared();
+
+ private:
+  void displayPlain(int index, float plain, char* text, int maxLength) const;
 };
 
 #endif  // VARNEL_PARAMS_LATTICE2_PARAMETER_MANAGER_H

@@ -3,6 +3,8 @@
 // effect fills its program records.
 #pragma once
 
+#include <iterator>
+
 #include "params/varnel_parameters.h"
 
 struct FactoryProgram {
@@ -12,7 +14,7 @@ struct FactoryProgram {
   float plain[varnel::kParameterCount];
 };
 
-inline constexpr FactoryProgram kFactoryPrograms[12] = {
+inline constexpr FactoryProgram kFactoryPrograms[] = {
     {"Banked", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.9f, 2, -80}},
     {"Half the Bands", {0, 0, -64, 0, -64, 0, -64, 0, -64, 0, -64, 0, -64, 0, 0.8f, 3, -80}},
     {"The Other Half", {0, -64, 0, -64, 0, -64, 0, -64, 0, -64, 0, -64, 0, 0, 0.8f, 3, -80}},
@@ -29,3 +31,5 @@ inline constexpr FactoryProgram kFactoryPrograms[12] = {
      {-64, -64, -64, -64, -64, -64, -24, 0, -24, -64, -64, -64, -64, -64, 0.05f, -3, -3}},
     {"High Boost", {-64, -64, -64, -64, -64, -64, -64, -64, -64, -64, -24, -6, 0, 0, 0.05f, -3, 0}},
 };
+
+inline constexpr int kFactoryProgramCount = static_cast<int>(std::size(kFactoryPrograms));

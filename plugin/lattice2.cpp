@@ -43,9 +43,12 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
   const float hostRate = updateSampleRate();
 
   params = new Lattice2ParameterManager();
+  // The formats convert and show values through the shared manager, on the
+  // audio thread too: it is made here, before any audio runs.
+  Lattice2ParameterManager::shared();
   learnState.store(0);
 
-  const float bandwidth = params->getWorkingValue(kBandwidth);
+  const float bandwidth = params->getWorkingValue(varnel::kBandwidth);
   initialBandQ = bandwidth;
   for (auto& f : lowPass) f.set_frequency(kLowPassFrequency);
   for (auto& f : highPass) f.set_frequency(kHighPassFrequency);
@@ -154,7 +157,7 @@ void Lattice2::setSampleRate(float rate) {
 
 void Lattice2::applySampleRate(float rate) {
   appliedRate = rate;
-  qvsp_set_global(-100, rate);
+  qvsp_set_global(QVSP_GLOBAL_SAMPLE_RATE, rate);
   for (auto& s : smoothers) s.recompute(rate);
   for (auto& f : leftBands) f.set_sample_rate(rate);
   for (auto& f : rightBands) f.set_sample_rate(rate);
@@ -263,11 +266,11 @@ void Lattice2::processPlain(float** inputs, float** outputs, VstInt32 sampleFram
   for (VstInt32 start = 0; start < sampleFrames;) {
     const VstInt32 n = std::min<VstInt32>(kMaxSubBlock, sampleFrames - start);
 
-    const float lowPassGain = smoothers[kLowPassGain].step();
-    const float highPassGain = smoothers[kHighPassGain].step();
-    const float bandwidth = smoothers[kBandwidth].step();
-    const float wet = smoothers[kWetLevel].step();
-    const float dry = smoothers[kDryLevel].step();
+    const float lowPassGain = smoothers[varnel::kLowPassGain].step();
+    const float highPassGain = smoothers[varnel::kHighPassGain].step();
+    const float bandwidth = smoothers[varnel::kBandwidth].step();
+    const float wet = smoothers[varnel::kWetLevel].step();
+    const float dry = smoothers[varnel::kDryLevel].step();
     float bandGain[kNumBands];
     for (int i = 0; i < kNumBands; ++i) {
       leftBands[i].set_q(bandwidth);

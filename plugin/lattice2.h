@@ -11,6 +11,7 @@
 #include "dsp/qvsp_filter_moog_bandpass.h"
 #include "dsp/qvsp_smoother.h"
 #include "params/lattice2_parameter_manager.h"
+#include "plugin/factory_programs.h"
 #include "plugin/filter_bank_sse.h"
 #include "plugin/lattice2_program.h"
 #include "varnel_version.h"
@@ -21,22 +22,16 @@ class Lattice2View;
 class Lattice2 : public AudioEffectX {
  public:
   using Params = Lattice2ParameterManager;
-  static constexpr VstInt32 kNumPrograms = 12;
+  static constexpr VstInt32 kNumPrograms = kFactoryProgramCount;
+  static_assert(kNumPrograms == 12, "a bank chunk holds twelve program records");
   static constexpr VstInt32 kNumParams = Params::kNumParams;
   static constexpr int kNumBands = Params::kNumBands;
   static constexpr int kMaxSubBlock = 16;
   static constexpr uint8_t kNoController = 255;
   static constexpr float kLowPassFrequency =
-      varnel::kParameters[Params::kLowPassGain].bandFrequency;
+      varnel::kParameters[varnel::kLowPassGain].bandFrequency;
   static constexpr float kHighPassFrequency =
-      varnel::kParameters[Params::kHighPassGain].bandFrequency;
-
-  // Parameter indexes (1..12: gains of bands 0..11).
-  static constexpr VstInt32 kLowPassGain = Params::kLowPassGain;
-  static constexpr VstInt32 kHighPassGain = Params::kHighPassGain;
-  static constexpr VstInt32 kBandwidth = Params::kBandwidth;
-  static constexpr VstInt32 kWetLevel = Params::kWetLevel;
-  static constexpr VstInt32 kDryLevel = Params::kDryLevel;
+      varnel::kParameters[varnel::kHighPassGain].bandFrequency;
 
   // With a null callback the effect runs without a host: 44100 Hz, stereo,
   // until told otherwise through the calls below. Other plug-in formats
@@ -121,6 +116,13 @@ class Lattice2 : public AudioEffectX {
   VstInt32 learnedParameter() const { return learnParameter.load(std::memory_order_relaxed); }
   uint8_t controllerOf(VstInt32 index) const {
     return controllers[index].load(std::memory_order_relaxed);
+  }
+  // The controller number (0..127) bound to a parameter, or -1: none, or
+  // no such parameter.
+  int controllerNumber(int index) const {
+    if (index < 0 || index >= kNumParams) return -1;
+    const uint8_t bound = controllerOf(index);
+    return bound == kNoController ? -1 : bound;
   }
   const qvsp_smoother& smoother(int i) const { return smoothers[i]; }
   const qvsp_filter_moog_bandpass& band(int channel, int i) const {

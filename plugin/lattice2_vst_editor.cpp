@@ -1,26 +1,8 @@
 #include "plugin/lattice2_vst_editor.h"
 
-#include <cstring>
-
 #include "plugin/lattice2.h"
 
 Lattice2View* Lattice2::createView() { return new Lattice2VstEditor(this); }
-
-namespace {
-
-// Runs a text getter into a roomy scratch buffer and keeps what fits in
-// `field` (terminated), whatever length the getter wrote.
-template <size_t N, typename Getter>
-void copyText(char (&field)[N], Getter getter) {
-  char scratch[256] = {};
-  getter(scratch);
-  scratch[sizeof scratch - 1] = 0;
-  const size_t length = strnlen(scratch, N - 1);
-  std::memcpy(field, scratch, length);
-  field[length] = 0;
-}
-
-}  // namespace
 
 Lattice2VstEditor::Lattice2VstEditor(Lattice2* effect)
     : AEffEditor(effect), lattice(effect), window(*this) {
@@ -79,17 +61,4 @@ void Lattice2VstEditor::endGesture(int index) {
 
 void Lattice2VstEditor::toggleLearn(int index) { lattice->toggleMidiLearn(index); }
 
-int Lattice2VstEditor::midiController(int index) const {
-  if (index < 0 || index >= Lattice2::kNumParams) return -1;
-  const uint8_t bound = lattice->controllerOf(index);
-  return bound == Lattice2::kNoController ? -1 : bound;
-}
-
-ParameterTexts Lattice2VstEditor::parameterTexts(int index) const {
-  ParameterTexts texts{};
-  if (index < 0 || index >= Lattice2::kNumParams) return texts;
-  copyText(texts.name, [&](char* text) { lattice->getParameterName(index, text); });
-  copyText(texts.display, [&](char* text) { lattice->getParameterDisplay(index, text); });
-  copyText(texts.label, [&](char* text) { lattice->getParameterLabel(index, text); });
-  return texts;
-}
+int Lattice2VstEditor::midiController(int index) const { return lattice->controllerNumber(index); }

@@ -42,7 +42,6 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   void changeParameter(int index, float normalized) override;
   void endGesture(int index) override;
   void toggleLearn(int index) override;
-  ParameterTexts parameterTexts(int index) const override;
   int midiController(int index) const override;
 
  private:

@@ -1,12 +1,15 @@
 // Identifiers and sizes of the bitmaps that the editor loads.
 #pragma once
 
+#include "params/varnel_parameters.h"
+
 namespace varnel::bitmaps {
 
-constexpr int kBackground = 10000;     // 580 x 521 panel
-constexpr int kFirstKnobStrip = 10001;  // 10001 + parameter index, 17 strips
-constexpr int kInformation = 10018;    // 580 x 521 information picture
-constexpr int kKnobStripCount = 17;
+constexpr int kBackground = 10000;      // 580 x 521 panel
+constexpr int kFirstKnobStrip = 10001;  // 10001 + parameter index: a strip per parameter
+constexpr int kKnobStripCount = kParameterCount;
+constexpr int kInformation = 10018;  // 580 x 521 information picture
+static_assert(kInformation == kFirstKnobStrip + kKnobStripCount, "ids follow the strips");
 
 constexpr int kWindowWidth = 580;
 constexpr int kWindowHeight = 521;

@@ -27,9 +27,6 @@ std::string formatNumber(float value) {
 
 }  // namespace
 
-ParameterTable::ParameterTable() : manager_(std::make_unique<Lattice2ParameterManager>()) {}
-ParameterTable::~ParameterTable() = default;
-
 int ParameterTable::find(std::string_view nameOrIndex) const {
   const std::string wanted = simplified(nameOrIndex);
   if (!wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos) {
@@ -37,8 +34,8 @@ int ParameterTable::find(std::string_view nameOrIndex) const {
   } else {
     for (int i = 0; i < kCount; ++i) {
       char shortName[16] = {};
-      manager_->getName(i, shortName, 8);
-      if (wanted == simplified(shortName) || wanted == simplified(manager_->getLongName(i)))
+      manager().getName(i, shortName, 8);
+      if (wanted == simplified(shortName) || wanted == simplified(manager().getLongName(i)))
         return i;
     }
   }
@@ -47,16 +44,16 @@ int ParameterTable::find(std::string_view nameOrIndex) const {
                   "'Wet Level'; 'varnel info' lists them)");
 }
 
-std::string ParameterTable::longName(int index) const { return manager_->getLongName(index); }
+std::string ParameterTable::longName(int index) const { return manager().getLongName(index); }
 
 std::string ParameterTable::label(int index) const {
   char text[16] = {};
-  manager_->getLabel(index, text, 8);
+  manager().getLabel(index, text, 8);
   return text;
 }
 
-float ParameterTable::minimum(int index) const { return manager_->getMinimum(index); }
-float ParameterTable::maximum(int index) const { return manager_->getMaximum(index); }
+float ParameterTable::minimum(int index) const { return manager().getMinimum(index); }
+float ParameterTable::maximum(int index) const { return manager().getMaximum(index); }
 
 float ParameterTable::plainToNormalized(int index, float plain) const {
   const float low = minimum(index);
@@ -68,15 +65,15 @@ float ParameterTable::plainToNormalized(int index, float plain) const {
     throw ToolError(name + ": " + formatNumber(plain) + unit + " is out of range (" +
                     formatNumber(low) + ".." + formatNumber(high) + unit + ")");
   }
-  return manager_->plainToNormalized(index, plain);
+  return manager().plainToNormalized(index, plain);
 }
 
 float ParameterTable::normalizedToPlain(int index, float normalized) const {
-  return manager_->normalizedToPlain(index, normalized);
+  return manager().normalizedToPlain(index, normalized);
 }
 
 float ParameterTable::workingValue(int index, float normalized) const {
-  return manager_->plainToWorking(index, manager_->normalizedToPlain(index, normalized));
+  return manager().plainToWorking(index, manager().normalizedToPlain(index, normalized));
 }
 
 }  // namespace varnel::tool

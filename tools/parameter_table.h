@@ -15,14 +15,6 @@ namespace varnel::tool {
 class ParameterTable {
  public:
   static constexpr int kCount = Lattice2ParameterManager::kNumParams;
-  static constexpr int kLowPassGain = Lattice2ParameterManager::kLowPassGain;
-  static constexpr int kHighPassGain = Lattice2ParameterManager::kHighPassGain;  // 0..13: gains
-  static constexpr int kBandwidth = Lattice2ParameterManager::kBandwidth;
-  static constexpr int kWetLevel = Lattice2ParameterManager::kWetLevel;
-  static constexpr int kDryLevel = Lattice2ParameterManager::kDryLevel;
-
-  ParameterTable();
-  ~ParameterTable();
 
   // An index 0..16, or a name in any case with or without blanks: "125Hz",
   // "125Hz Gain", "Low Pass", "Hi Pass", "High Pass Gain", "Bandwidth",
@@ -41,7 +33,7 @@ class ParameterTable {
   float workingValue(int index, float normalized) const;
 
  private:
-  std::unique_ptr<Lattice2ParameterManager> manager_;
+  static const Lattice2ParameterManager& manager() { return Lattice2ParameterManager::shared(); }
 };
 
 }  // namespace varnel::tool

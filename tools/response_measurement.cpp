@@ -74,8 +74,8 @@ ResponseCurves measureResponse(std::shared_ptr<host::PluginLibrary> library,
   std::vector<float> silentBands = values;
   for (int band = 0; band < kBandCount; ++band)
     silentBands[band] = table.plainToNormalized(band, table.minimum(band));
-  silentBands[ParameterTable::kDryLevel] =
-      table.plainToNormalized(ParameterTable::kDryLevel, table.minimum(ParameterTable::kDryLevel));
+  silentBands[varnel::kDryLevel] =
+      table.plainToNormalized(varnel::kDryLevel, table.minimum(varnel::kDryLevel));
   const std::vector<double> baseline = impulseResponse(*plugin, silentBands);
   const double minimumFactor = table.workingValue(0, silentBands[0]);
 

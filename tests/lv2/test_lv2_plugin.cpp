@@ -199,24 +199,24 @@ const RenderCase kRenderCases[] = {
      2,
      48000.0f,
      {1, 17, 300, 4096},
-     {{0, Lattice2::kWetLevel, 6.0f}, {0, Lattice2::kBandwidth, 0.33f}, {0, 5, -20.0f}},
+     {{0, varnel::kWetLevel, 6.0f}, {0, varnel::kBandwidth, 0.33f}, {0, 5, -20.0f}},
      -1,
      {}},
     {"mono, moves between blocks of 16",
      1,
      96000.0f,
      {16},
-     {{0, 3, -64.0f}, {4000, Lattice2::kDryLevel, -6.0f}, {4000, 7, -12.5f}, {9000, 3, 0.0f}},
+     {{0, 3, -64.0f}, {4000, varnel::kDryLevel, -6.0f}, {4000, 7, -12.5f}, {9000, 3, 0.0f}},
      -1,
      {}},
     {"stereo, glides interrupted by later moves, varying blocks",
      2,
      44100.0f,
      {64, 5, 777},
-     {{100, Lattice2::kBandwidth, 0.95f},
-      {300, Lattice2::kBandwidth, 0.05f},
-      {310, Lattice2::kLowPassGain, -40.0f},
-      {12000, Lattice2::kWetLevel, -80.0f}},
+     {{100, varnel::kBandwidth, 0.95f},
+      {300, varnel::kBandwidth, 0.05f},
+      {310, varnel::kLowPassGain, -40.0f},
+      {12000, varnel::kWetLevel, -80.0f}},
      -1,
      {}},
     {"stereo, a learned controller moves its parameter",
@@ -224,7 +224,7 @@ const RenderCase kRenderCases[] = {
      44100.0f,
      {128},
      {},
-     Lattice2::kWetLevel,
+     varnel::kWetLevel,
      {{1000, 20, 127}, {5000, 20, 30}, {5000, 20, 90}, {9000, 21, 0}}},
     {"mono, port move after a controller move",
      1,
@@ -256,8 +256,8 @@ TEST(Lv2Activate, SoundsAsANewInstanceWithTheSameValues) {
     auto prepared = [&] {
       auto lv2 = makeLv2(channels, 48000.0);
       lv2->controls[5] = -20.0f;
-      lv2->controls[Lattice2::kBandwidth] = 0.33f;
-      lv2->controls[Lattice2::kWetLevel] = 6.0f;
+      lv2->controls[varnel::kBandwidth] = 0.33f;
+      lv2->controls[varnel::kWetLevel] = 6.0f;
       return lv2;
     };
     auto fresh = prepared();
@@ -481,12 +481,12 @@ TEST(Lv2Midi, LearnReportsOutlinesAndControllerMoves) {
   runSilence(*lv2);
   lv2->takeReports();
 
-  lv2->learn(Lattice2::kBandwidth);
+  lv2->learn(varnel::kBandwidth);
   runSilence(*lv2);
   std::vector<Report> reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].otype, lv2->urids.map(varnel::lv2::kHighlightType));
-  EXPECT_EQ(reports[0].index, Lattice2::kBandwidth);
+  EXPECT_EQ(reports[0].index, varnel::kBandwidth);
 
   // Bound on the second matching message (any channel); the outline goes.
   lv2->controlChange(33, 5, 3);
@@ -504,17 +504,17 @@ TEST(Lv2Midi, LearnReportsOutlinesAndControllerMoves) {
   reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].otype, lv2->urids.map(varnel::lv2::kParameterChangeType));
-  EXPECT_EQ(reports[0].index, Lattice2::kBandwidth);
+  EXPECT_EQ(reports[0].index, varnel::kBandwidth);
   EXPECT_EQ(reports[0].normalized, 1.0f);
   EXPECT_FLOAT_EQ(reports[0].plain, 0.95f);
 
   // The port keeps its old value; moving it again still acts.
-  lv2->controls[Lattice2::kBandwidth] = 0.5f;
+  lv2->controls[varnel::kBandwidth] = 0.5f;
   runSilence(*lv2);
   reports = lv2->takeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].normalized,
-            Lattice2ParameterManager().plainToNormalized(Lattice2::kBandwidth, 0.5f));
+            Lattice2ParameterManager().plainToNormalized(varnel::kBandwidth, 0.5f));
 
   // An unchanged port does nothing, even after a controller moved the parameter.
   lv2->controlChange(33, 0);
@@ -629,7 +629,7 @@ TEST(Lv2Bundle, PortsUseOnlyStandardUnits) {
   }
   for (int i = 0; i < lv2test::kNumParams; ++i) {
     const std::string symbol = varnel::lv2::parameterSymbol(i);
-    const std::string expected = i == Lattice2::kBandwidth ? "" : "units:db";
+    const std::string expected = i == varnel::kBandwidth ? "" : "units:db";
     EXPECT_EQ(unitsBySymbol[symbol], std::vector<std::string>(2, expected)) << symbol;
   }
 }

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
 
   // Drag the Wet knob 60 pixels up: it moves, and stays after the round trip
   // through the host and the DSP.
-  const int wet = Lattice2ParameterManager::kWetLevel;
+  const int wet = varnel::kWetLevel;
   const auto& knob = varnel::layout::kKnobs[wet];
   const int x = knob.left + varnel::layout::kKnobWidth / 2;
   const int y = knob.top + varnel::layout::kKnobHeight / 2;
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   }
 
   // Control+Shift+click on Low Pass: learning, outlined; again: cancelled.
-  const int learnKnob = Lattice2ParameterManager::kLowPassGain;
+  const int learnKnob = varnel::kLowPassGain;
   const auto learnClick = [&] {
     const auto& place = varnel::layout::kKnobs[learnKnob];
     user.moveTo(place.left + varnel::layout::kKnobWidth / 2,

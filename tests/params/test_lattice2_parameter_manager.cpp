@@ -213,7 +213,7 @@ TEST(Lattice2Table, DecibelWorkingValueIsDoublePrecisionPower) {
 TEST(Lattice2Table, BandFrequenciesMatchTheirNames) {
   L2 m;
   for (int band = 0; band < L2::kNumBands; ++band) {
-    const std::string name = m.getLongName(L2::kFirstBandGain + band);
+    const std::string name = m.getLongName(varnel::kFirstBandGain + band);
     EXPECT_EQ(std::stof(name), L2::kBandFrequencies[band]) << name;
     EXPECT_EQ(name.substr(name.size() - 7), "Hz Gain") << name;
   }

@@ -162,7 +162,7 @@ void randomChange(Twin& twin, std::mt19937& random) {
   if (roll < 6) {
     twin.setParameter(static_cast<int>(random() % Lattice2::kNumParams), unit(random));
   } else if (roll < 8) {
-    twin.setParameter(Lattice2::kBandwidth, unit(random));
+    twin.setParameter(varnel::kBandwidth, unit(random));
   } else if (roll == 8) {
     twin.setProgram(static_cast<int>(random() % Lattice2::kNumPrograms));
   } else if (roll == 9 && random() % 4 == 0) {
@@ -219,7 +219,7 @@ TEST(FastPath, MatchesPlainAcrossPathChanges) {
     const int span = 40000 / static_cast<int>(std::size(sequence));
     for (size_t k = 0; k < std::size(sequence); ++k) {
       twin.setPins(sequence[k]);
-      twin.setParameter(Lattice2::kBandwidth, static_cast<float>(k % 3) * 0.5f);
+      twin.setParameter(varnel::kBandwidth, static_cast<float>(k % 3) * 0.5f);
       const std::vector<float> l(left.begin() + k * span, left.begin() + (k + 1) * span);
       const std::vector<float> r(right.begin() + k * span, right.begin() + (k + 1) * span);
       ASSERT_TRUE(runBlocks(twin, random, l, r, 37, nameOf(kernel) + ", " + sequence[k].name));
@@ -237,7 +237,7 @@ TEST(FastPath, MatchesPlainWhileBandsDecayIntoSubnormals) {
       const std::string where = nameOf(kernel) + ", " + pins.name;
       std::mt19937 random(11);
       Twin twin(pins, kernel);
-      twin.setParameter(Lattice2::kBandwidth, 0.0f);
+      twin.setParameter(varnel::kBandwidth, 0.0f);
       std::vector<float> loud = wanderingNoise(random, 2048);
       for (float& v : loud) v = std::copysign(1.0f, v);
       ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, where));

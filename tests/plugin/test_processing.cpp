@@ -62,8 +62,8 @@ TEST(Processing, FirstSubBlockFadesInFromSilence) {
 // input: the dry signal is attenuated, not removed.
 TEST(Processing, SettledOutputIsTheSumOfTheBands) {
   auto effect = makeEffect();
-  effect->setParameter(Lattice2::kWetLevel, 0.449039f);  // 0 dB
-  effect->setParameter(Lattice2::kDryLevel, 0.0f);       // -80 dB
+  effect->setParameter(varnel::kWetLevel, 0.449039f);  // 0 dB
+  effect->setParameter(varnel::kDryLevel, 0.0f);       // -80 dB
   std::vector<float> zeros(16 * 2000, 0.0f), out(zeros.size());
   runStereo(*effect, zeros.data(), zeros.data(), out.data(), out.data(),
             static_cast<int>(zeros.size()));

@@ -61,7 +61,7 @@ TEST(WithoutHost, SoundsLikeTheVstBuildAndReportsToItsListener) {
   auto vst = varnel::test::loadPlugin(config);
   ASSERT_TRUE(vst);
   vst->setProgram(3);
-  vst->setParameter(Lattice2::kBandwidth, 0.25f);
+  vst->setParameter(varnel::kBandwidth, 0.25f);
 
   // The same effect without a host.
   auto effect = std::make_unique<Lattice2>(nullptr);
@@ -70,8 +70,8 @@ TEST(WithoutHost, SoundsLikeTheVstBuildAndReportsToItsListener) {
   effect->setSampleRate(kRate);
   effect->setChannelCounts(2, 2);
   effect->setProgram(3);
-  effect->setParameter(Lattice2::kBandwidth, 0.25f);
-  EXPECT_EQ(view.moves.back(), std::make_pair(Lattice2::kBandwidth, 0.25f));
+  effect->setParameter(varnel::kBandwidth, 0.25f);
+  EXPECT_EQ(view.moves.back(), std::make_pair(varnel::kBandwidth, 0.25f));
 
   // Learn a controller for band 5 in the middle of the run, through MIDI on
   // both sides, then move it.
