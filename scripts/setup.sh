@@ -8,7 +8,8 @@
 # `setup.sh build` is the main job's set-up (scripts/demo.sh,
 # scripts/package.sh); `setup.sh build tests` is scripts/test.sh's. Without
 # arguments it installs every group. Does nothing when the packages are
-# already there.
+# already there. `setup.sh --list GROUP...` prints the groups' packages, one
+# a line, and installs nothing.
 set -euo pipefail
 
 # Compiler and CMake, the libraries the plug-ins and the tool link (X11,
@@ -31,6 +32,11 @@ tests_packages=(
   lintian man-db bash-completion file
 )
 
+list_only=0
+if [ "${1:-}" = --list ]; then
+  list_only=1
+  shift
+fi
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(build tests)
 packages=()
@@ -41,6 +47,11 @@ for group in "${groups[@]}"; do
     *) echo "setup.sh: unknown group '$group' (build, tests)" >&2; exit 2 ;;
   esac
 done
+
+if [ "$list_only" = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
