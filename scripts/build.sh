@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (override with BUILD_DIR).
+# Configures and builds into build/ (override with BUILD_DIR): everything, or
+# with --main only the plug-ins and the tool (no tests, benchmarks or fuzz
+# targets). Other arguments go to cmake. Both use the same build folder, so
+# a full build after a --main one compiles only what the tests add.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+parts=(-DVARNEL_BUILD_TESTS=ON -DVARNEL_BUILD_BENCH=ON)
+if [ "${1:-}" = --main ]; then
+  parts=(-DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_BENCH=OFF)
+  shift
+fi
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${parts[@]}" "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"

@@ -29,7 +29,7 @@ step "lintian"
 # Warnings lintian may give that are explained here, one per line:
 #   (none at present)
 explained_warnings=()
-command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh)"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh tests)"
 lintian_report=$(lintian --fail-on none "$deb" 2>&1 | grep -v '^running with root privileges')
 echo "${lintian_report:-no tags}"
 grep -q '^E: ' <<<"$lintian_report" && fail "lintian reports errors"

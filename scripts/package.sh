@@ -5,7 +5,7 @@
 # extra arguments go to cmake). Prints the two paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh build
 source_dir=$(pwd)
 build_dir=${BUILD_DIR:-build-package}
 

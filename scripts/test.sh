@@ -4,7 +4,7 @@
 # short fuzzing round. Exits non-zero when any of them fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh build tests
 bash scripts/build.sh
 
 source scripts/display.sh

@@ -119,6 +119,8 @@ int runDemo(const CommandContext& ctx, Arguments arguments) {
   }
   std::snprintf(line, sizeof line, "  %-26s all twelve responses on one sheet\n", "overview.png");
   out << line;
+  out << "Look first at the overview: "
+      << std::filesystem::absolute(overview).lexically_normal().string() << "\n";
   return 0;
 }
 

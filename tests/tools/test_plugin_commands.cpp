@@ -151,6 +151,12 @@ TEST(Commands, InfoAndDemoReportWhatTheyDid) {
     EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
     EXPECT_NE(report.find(file), std::string::npos) << file;
   }
+  // The summary ends by pointing at the picture to look at first, by a path
+  // that works from anywhere.
+  const std::string overviewPath =
+      std::filesystem::absolute(dir / "overview.png").lexically_normal().string();
+  const std::string lastLine = report.substr(report.rfind('\n', report.size() - 2) + 1);
+  EXPECT_NE(lastLine.find(overviewPath), std::string::npos) << report;
   const SF_INFO input = SoundFile::openForReading(dir / "input.wav").info();
   EXPECT_EQ(input.channels, 2);
   EXPECT_EQ(input.frames, 4 * 44100);
