@@ -27,7 +27,7 @@ tests_packages=(
   clang libclang-rt-14-dev valgrind
   libxtst-dev xvfb xauth x11-utils
   ardour lsp-plugins-vst zam-plugins jackd2 qtractor
-  lilv-utils lv2file jalv sordi
+  lilv-utils liblilv-dev lv2file jalv sordi
   python3 procps
   lintian man-db bash-completion file
 )
