@@ -32,25 +32,25 @@ inline const char* engineName(Engine e) {
   return "";
 }
 
-inline FilterBankSse::Kernel kernelOf(Engine e) {
+inline SimdFilterBank::Kernel kernelOf(Engine e) {
   switch (e) {
     case Engine::kAvx2:
-      return FilterBankSse::Kernel::kAvx2;
+      return SimdFilterBank::Kernel::kAvx2;
     case Engine::kAvx512:
-      return FilterBankSse::Kernel::kAvx512;
+      return SimdFilterBank::Kernel::kAvx512;
     default:
-      return FilterBankSse::Kernel::kSse2;
+      return SimdFilterBank::Kernel::kSse2;
   }
 }
 
-inline bool available(Engine e) { return e == Engine::kPlain || FilterBankSse::runs(kernelOf(e)); }
+inline bool available(Engine e) { return e == Engine::kPlain || SimdFilterBank::runs(kernelOf(e)); }
 
 // The engine the effect picks by itself.
 inline Engine fastest() {
-  switch (FilterBankSse::bestKernel()) {
-    case FilterBankSse::Kernel::kAvx512:
+  switch (SimdFilterBank::bestKernel()) {
+    case SimdFilterBank::Kernel::kAvx512:
       return Engine::kAvx512;
-    case FilterBankSse::Kernel::kAvx2:
+    case SimdFilterBank::Kernel::kAvx2:
       return Engine::kAvx2;
     default:
       return Engine::kSse2;

@@ -455,12 +455,12 @@ void VarnelClap::toggleLearn(int index) {
     hostStateExt->mark_dirty(clapHost);
 }
 
-void VarnelClap::setParameter(VstInt32 index, float value) {
+void VarnelClap::setParameter(int index, float value) {
   movedParameters.mark(index);
   guiParameterChanged(*this, index, value);
 }
 
-void VarnelClap::highlightControl(VstInt32 index, bool on) { guiHighlight(*this, index, on); }
+void VarnelClap::highlightControl(int index, bool on) { guiHighlight(*this, index, on); }
 
 // ---------------------------------------------------------------------------
 // Audio ports and layouts (main thread).

@@ -72,8 +72,8 @@ class VarnelClap final : public Lattice2View {
 
   // Lattice2View: the effect reports every parameter move and learn
   // outline here, possibly on the audio thread. Only atomics are touched.
-  void setParameter(VstInt32 index, float value) override;
-  void highlightControl(VstInt32 index, bool on) override;
+  void setParameter(int index, float value) override;
+  void highlightControl(int index, bool on) override;
 
   // The plug-in's calls, public for the C trampolines in the source file.
   bool init();

@@ -69,8 +69,8 @@ struct Uris {
 // run() to report on the notify port. Only atomics: never blocks.
 class Reporter final : public Lattice2View {
  public:
-  void setParameter(VstInt32 index, float value) override { moves_.post(index, value); }
-  void highlightControl(VstInt32 index, bool on) override {
+  void setParameter(int index, float value) override { moves_.post(index, value); }
+  void highlightControl(int index, bool on) override {
     outlined_.store(on ? index : -1, relaxed);
     highlightPending_.store(true, std::memory_order_release);
   }

@@ -5,6 +5,8 @@
 // id, knob tag, program record slot).
 #pragma once
 
+#include "params/varnel_indexes.h"
+
 namespace varnel {
 
 // How a parameter's value reads and how its knob travels.
@@ -36,17 +38,6 @@ struct ParameterDescription {
   const char* subcaption; // a dimmer second line, or null
   ParameterGroup group;
 };
-
-inline constexpr int kParameterCount = 17;
-inline constexpr int kBandCount = 12;  // the band-passes, indexes 1..12
-
-// Indexes of the controls that are not band-pass gains.
-inline constexpr int kLowPassGain = 0;
-inline constexpr int kFirstBandGain = 1;
-inline constexpr int kHighPassGain = 13;
-inline constexpr int kBandwidth = 14;
-inline constexpr int kWetLevel = 15;
-inline constexpr int kDryLevel = 16;
 
 using enum ParameterScale;
 using enum ParameterGroup;

@@ -63,7 +63,6 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
     smoothers[i].set(QVSP_SMOOTHER_TARGET, params->getWorkingValue(i));
   }
 
-  view = createView();
   programsAreChunks(true);
 
   for (int p = 0; p < kNumPrograms; ++p) {
@@ -247,9 +246,9 @@ void Lattice2::processReplacing(float** inputs, float** outputs, VstInt32 sample
 
   const bool stereo = numInputChannels.load(relaxed) == 2;
   const bool monoToBoth = !stereo && numOutputChannels.load(relaxed) == 2;
-  using Path = FilterBankSse::Path;
+  using Path = SimdFilterBank::Path;
   const Path path = stereo ? Path::kStereo : monoToBoth ? Path::kMonoToBoth : Path::kMono;
-  if (!fastPath.load(relaxed) || !FilterBankSse::handles(path, inputs, outputs, sampleFrames)) {
+  if (!fastPath.load(relaxed) || !SimdFilterBank::handles(path, inputs, outputs, sampleFrames)) {
     processPlain(inputs, outputs, sampleFrames, stereo, monoToBoth);
     return;
   }
@@ -257,7 +256,7 @@ void Lattice2::processReplacing(float** inputs, float** outputs, VstInt32 sample
                           {&lowPass[0], &lowPass[1]},
                           {&highPass[0], &highPass[1]},
                           smoothers};
-  FilterBankSse::process(fastKernel.load(relaxed), chain, path, inputs, outputs, sampleFrames);
+  SimdFilterBank::process(fastKernel.load(relaxed), chain, path, inputs, outputs, sampleFrames);
 }
 
 // The reference: one filter call per band, sample and channel.

@@ -10,9 +10,9 @@
 #include "dsp/qvsp_filter_butterworth.h"
 #include "dsp/qvsp_filter_moog_bandpass.h"
 #include "dsp/qvsp_smoother.h"
+#include "dsp/simd_filter_bank.h"
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/factory_programs.h"
-#include "plugin/filter_bank_sse.h"
 #include "plugin/lattice2_program.h"
 #include "varnel_version.h"
 #include "vst/audioeffect.h"
@@ -26,7 +26,7 @@ class Lattice2 : public AudioEffectX {
   static_assert(kNumPrograms == 12, "a bank chunk holds twelve program records");
   static constexpr VstInt32 kNumParams = Params::kNumParams;
   static constexpr int kNumBands = Params::kNumBands;
-  static constexpr int kMaxSubBlock = 16;
+  static constexpr int kMaxSubBlock = SimdFilterBank::kMaxSubBlock;
   static constexpr uint8_t kNoController = 255;
   static constexpr float kLowPassFrequency =
       varnel::kParameters[varnel::kLowPassGain].bandFrequency;
@@ -77,10 +77,12 @@ class Lattice2 : public AudioEffectX {
   // processor has unless told otherwise; a kernel it cannot run is ignored.
   void setFastPath(bool on) { fastPath.store(on, std::memory_order_relaxed); }
   bool isFastPath() const { return fastPath.load(std::memory_order_relaxed); }
-  void setFastKernel(FilterBankSse::Kernel kernel) {
-    if (FilterBankSse::runs(kernel)) fastKernel.store(kernel, std::memory_order_relaxed);
+  void setFastKernel(SimdFilterBank::Kernel kernel) {
+    if (SimdFilterBank::runs(kernel)) fastKernel.store(kernel, std::memory_order_relaxed);
   }
-  FilterBankSse::Kernel getFastKernel() const { return fastKernel.load(std::memory_order_relaxed); }
+  SimdFilterBank::Kernel getFastKernel() const {
+    return fastKernel.load(std::memory_order_relaxed);
+  }
 
   // Programs and chunks.
   void setProgram(VstInt32 program) override;
@@ -130,10 +132,6 @@ class Lattice2 : public AudioEffectX {
   }
 
  private:
-  // Defined beside the VST editor (lattice2_vst_editor.cpp): makes it, and it
-  // registers itself with setEditor. A build without the editor returns null.
-  Lattice2View* createView();
-
   void applySampleRate(float rate);
   void processPlain(float** inputs, float** outputs, VstInt32 sampleFrames, bool stereo,
                     bool monoToBoth);
@@ -175,7 +173,7 @@ class Lattice2 : public AudioEffectX {
   // value of the last request.
   std::atomic<uint32_t> requestedValues[kNumParams];
   std::atomic<bool> fastPath{true};
-  std::atomic<FilterBankSse::Kernel> fastKernel{FilterBankSse::bestKernel()};
+  std::atomic<SimdFilterBank::Kernel> fastKernel{SimdFilterBank::bestKernel()};
   // Stable copy handed to the host by getChunk, so the host never reads
   // records that the audio thread may be writing.
   Lattice2Program chunkCopy[kNumPrograms];

@@ -5,14 +5,12 @@
 // lock.
 #pragma once
 
-#include "vst/aeffect.h"
-
 class Lattice2View {
  public:
   // Moves the knob of `index` (0..16) to the normalized `value`.
-  virtual void setParameter(VstInt32 index, float value) = 0;
+  virtual void setParameter(int index, float value) = 0;
   // Outlines the knob of `index`, or removes any outline when `on` is false.
-  virtual void highlightControl(VstInt32 index, bool on) = 0;
+  virtual void highlightControl(int index, bool on) = 0;
 
  protected:
   ~Lattice2View() = default;  // owned and deleted as the effect's AEffEditor

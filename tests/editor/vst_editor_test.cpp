@@ -8,7 +8,7 @@
 
 #include "host/in_process_host.h"
 #include "plugin/lattice2.h"
-#include "plugin/lattice2_vst_editor.h"
+#include "vst/lattice2_vst_editor.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ class VstEditor : public ::testing::Test {
  protected:
   void SetUp() override {
     effect.reset(new Lattice2(&recordingHost));
+    attachVstEditor(*effect);
     editor = dynamic_cast<Lattice2VstEditor*>(effect->getEditor());
     ASSERT_NE(editor, nullptr);
     hostCalls.clear();

@@ -35,21 +35,21 @@ bool sameBand(const qvsp_filter_moog_bandpass& a, const qvsp_filter_moog_bandpas
 }
 
 // The builds of the lane code this processor runs.
-std::vector<FilterBankSse::Kernel> kernels() {
-  std::vector<FilterBankSse::Kernel> all;
-  for (auto k :
-       {FilterBankSse::Kernel::kSse2, FilterBankSse::Kernel::kAvx2, FilterBankSse::Kernel::kAvx512})
-    if (FilterBankSse::runs(k)) all.push_back(k);
+std::vector<SimdFilterBank::Kernel> kernels() {
+  std::vector<SimdFilterBank::Kernel> all;
+  for (auto k : {SimdFilterBank::Kernel::kSse2, SimdFilterBank::Kernel::kAvx2,
+                 SimdFilterBank::Kernel::kAvx512})
+    if (SimdFilterBank::runs(k)) all.push_back(k);
   return all;
 }
 
-std::string nameOf(FilterBankSse::Kernel k) {
+std::string nameOf(SimdFilterBank::Kernel k) {
   switch (k) {
-    case FilterBankSse::Kernel::kSse2:
+    case SimdFilterBank::Kernel::kSse2:
       return "SSE2";
-    case FilterBankSse::Kernel::kAvx2:
+    case SimdFilterBank::Kernel::kAvx2:
       return "AVX2";
-    case FilterBankSse::Kernel::kAvx512:
+    case SimdFilterBank::Kernel::kAvx512:
       return "AVX-512";
   }
   return "?";
@@ -58,7 +58,7 @@ std::string nameOf(FilterBankSse::Kernel k) {
 // A fast and a plain effect fed the same calls; process() compares outputs.
 class Twin {
  public:
-  Twin(Pins pins, FilterBankSse::Kernel kernel)
+  Twin(Pins pins, SimdFilterBank::Kernel kernel)
       : fast(makeEffect({.inputs = pins.input1 ? 2 : 1, .outputs = pins.output1 ? 2 : 1})),
         plain(makeEffect({.inputs = pins.input1 ? 2 : 1, .outputs = pins.output1 ? 2 : 1})),
         pins(pins) {
@@ -258,7 +258,7 @@ TEST(FastPath, MatchesPlainWhileBandsDecayIntoSubnormals) {
 // random block boundaries; the plain one never does.
 TEST(FastPath, SwitchingPathsBetweenBlocksChangesNothing) {
   std::mt19937 random(3);
-  Twin twin(kStereo, FilterBankSse::Kernel::kSse2);
+  Twin twin(kStereo, SimdFilterBank::Kernel::kSse2);
   const std::vector<float> left = wanderingNoise(random, 20000);
   const std::vector<float> right = wanderingNoise(random, 20000);
   const auto available = kernels();
@@ -340,7 +340,7 @@ TEST(FastPath, KernelsMatchWhileSmoothersDecayToZero) {
   std::vector<float> left = wanderingNoise(random, 256);
   std::vector<float> right = wanderingNoise(random, 256);
   for (auto kernel : kernels()) {
-    if (kernel == FilterBankSse::Kernel::kSse2) continue;
+    if (kernel == SimdFilterBank::Kernel::kSse2) continue;
     auto reference = std::make_unique<Bank>();
     auto tested = std::make_unique<Bank>();
     std::vector<float> out[2][2];  // [bank][channel]
@@ -351,10 +351,10 @@ TEST(FastPath, KernelsMatchWhileSmoothersDecayToZero) {
       float* in[2] = {left.data(), right.data()};
       float* refOut[2] = {out[0][0].data(), out[0][1].data()};
       float* testedOut[2] = {out[1][0].data(), out[1][1].data()};
-      FilterBankSse::process(FilterBankSse::Kernel::kSse2, reference->chain(),
-                             FilterBankSse::Path::kStereo, in, refOut, 256);
-      FilterBankSse::process(kernel, tested->chain(), FilterBankSse::Path::kStereo, in, testedOut,
-                             256);
+      SimdFilterBank::process(SimdFilterBank::Kernel::kSse2, reference->chain(),
+                              SimdFilterBank::Path::kStereo, in, refOut, 256);
+      SimdFilterBank::process(kernel, tested->chain(), SimdFilterBank::Path::kStereo, in, testedOut,
+                              256);
       ASSERT_EQ(std::memcmp(out[0][0].data(), out[1][0].data(), 256 * sizeof(float)), 0)
           << nameOf(kernel) << ", call " << call;
       ASSERT_EQ(std::memcmp(out[0][1].data(), out[1][1].data(), 256 * sizeof(float)), 0)

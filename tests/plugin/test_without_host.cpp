@@ -19,10 +19,8 @@ namespace {
 // Records what the effect reports, as an adapter's listener would.
 class RecordingView : public Lattice2View {
  public:
-  void setParameter(VstInt32 index, float value) override {
-    moves.push_back({index, value});
-  }
-  void highlightControl(VstInt32 index, bool on) override { outlines.push_back({index, on}); }
+  void setParameter(int index, float value) override { moves.push_back({index, value}); }
+  void highlightControl(int index, bool on) override { outlines.push_back({index, on}); }
 
   std::vector<std::pair<VstInt32, float>> moves;
   std::vector<std::pair<VstInt32, bool>> outlines;

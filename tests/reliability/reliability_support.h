@@ -10,6 +10,7 @@
 
 #include "host/in_process_host.h"
 #include "host/vst_event_list.h"
+#include "vst/lattice2_vst_editor.h"
 
 #if VARNEL_HAVE_X11
 #include <X11/Xlib.h>
@@ -19,7 +20,13 @@ namespace varnel::reliability {
 
 using host::EffectPtr;
 
-using varnel::host::makeEffect;
+// An effect as the VST entry point makes it: with its editor (where the
+// build has one).
+inline EffectPtr makeEffect(const host::EffectSetup& setup = {}) {
+  EffectPtr effect = host::makeEffect(setup);
+  attachVstEditor(*effect);
+  return effect;
+}
 
 inline VstIntPtr dispatch(Lattice2& effect, VstInt32 opcode, VstInt32 index = 0,
                           VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) {

@@ -3,8 +3,8 @@
 // format-free Lattice2Editor. It is also that editor's EditorController,
 // answering in-process from the effect and the host callback.
 //
-// The effect creates it in its constructor (createView) and its base owns
-// and deletes it.
+// The VST entry point gives every effect it makes one (attachVstEditor);
+// the effect's base owns and deletes it.
 #pragma once
 
 #include "editor/editor_controller.h"
@@ -33,8 +33,8 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   bool setKnobMode(VstInt32 /*mode*/) override { return true; }
 
   // Effect, any thread: handed over to the window.
-  void setParameter(VstInt32 index, float value) override;
-  void highlightControl(VstInt32 index, bool on) override;
+  void setParameter(int index, float value) override;
+  void highlightControl(int index, bool on) override;
 
   // The window, user-interface thread.
   float parameterValue(int index) const override;
@@ -49,3 +49,7 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   ERect rect{};
   Lattice2Editor window;
 };
+
+// Gives `effect` its VST editor, which then hears of every parameter move
+// and learn outline. A build without the editor gives none.
+void attachVstEditor(Lattice2& effect);

@@ -5,7 +5,8 @@
 #include <new>
 
 #include "plugin/lattice2.h"
-#include "plugin/module.h"
+#include "vst/lattice2_vst_editor.h"
+#include "vst/varnel_module.h"
 
 void* varnelModuleHandle = nullptr;
 
@@ -23,7 +24,9 @@ AEffect* createEffect(audioMasterCallback audioMaster) {
   if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
     return nullptr;
   try {
-    return (new Lattice2(audioMaster))->getAeffect();
+    auto* effect = new Lattice2(audioMaster);
+    attachVstEditor(*effect);
+    return effect->getAeffect();
   } catch (...) {
     return nullptr;  // out of memory: the host gets no effect rather than an exception
   }

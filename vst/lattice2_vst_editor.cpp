@@ -1,8 +1,8 @@
-#include "plugin/lattice2_vst_editor.h"
+#include "vst/lattice2_vst_editor.h"
 
 #include "plugin/lattice2.h"
 
-Lattice2View* Lattice2::createView() { return new Lattice2VstEditor(this); }
+void attachVstEditor(Lattice2& effect) { effect.setView(new Lattice2VstEditor(&effect)); }
 
 Lattice2VstEditor::Lattice2VstEditor(Lattice2* effect)
     : AEffEditor(effect), lattice(effect), window(*this) {
@@ -37,13 +37,11 @@ void Lattice2VstEditor::close() {
 
 void Lattice2VstEditor::idle() { window.idle(); }
 
-void Lattice2VstEditor::setParameter(VstInt32 index, float value) {
+void Lattice2VstEditor::setParameter(int index, float value) {
   window.parameterChanged(index, value);
 }
 
-void Lattice2VstEditor::highlightControl(VstInt32 index, bool on) {
-  window.highlightControl(index, on);
-}
+void Lattice2VstEditor::highlightControl(int index, bool on) { window.highlightControl(index, on); }
 
 float Lattice2VstEditor::parameterValue(int index) const { return lattice->getParameter(index); }
 

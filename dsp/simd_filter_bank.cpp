@@ -1,14 +1,12 @@
-#include "plugin/filter_bank_sse.h"
+#include "dsp/simd_filter_bank.h"
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "plugin/lattice2.h"
-
 // The baseline build, for every x86-64 processor: 128-bit lanes.
 namespace sse2 {
-#include "plugin/filter_bank_lanes.inc"
+#include "dsp/simd_filter_bank_sse2.inc"
 }  // namespace sse2
 
 // Vector types as template arguments lose their may_alias attribute, which
@@ -28,7 +26,7 @@ namespace sse2 {
 #endif
 namespace avx2 {
 #define VARNEL_LANES_AVX512 0
-#include "plugin/filter_bank_wide.inc"
+#include "dsp/simd_filter_bank_wide.inc"
 #undef VARNEL_LANES_AVX512
 }  // namespace avx2
 #if defined(__clang__)
@@ -51,7 +49,7 @@ namespace avx2 {
 #endif
 namespace avx512 {
 #define VARNEL_LANES_AVX512 1
-#include "plugin/filter_bank_wide.inc"
+#include "dsp/simd_filter_bank_wide.inc"
 #undef VARNEL_LANES_AVX512
 }  // namespace avx512
 #if defined(__clang__)
@@ -62,7 +60,7 @@ namespace avx512 {
 
 #pragma GCC diagnostic pop
 
-bool FilterBankSse::runs(Kernel kernel) {
+bool SimdFilterBank::runs(Kernel kernel) {
   static const bool avx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -82,12 +80,12 @@ bool FilterBankSse::runs(Kernel kernel) {
   return false;
 }
 
-FilterBankSse::Kernel FilterBankSse::bestKernel() {
+SimdFilterBank::Kernel SimdFilterBank::bestKernel() {
   if (runs(Kernel::kAvx512)) return Kernel::kAvx512;
   return runs(Kernel::kAvx2) ? Kernel::kAvx2 : Kernel::kSse2;
 }
 
-bool FilterBankSse::handles(Path path, float** inputs, float** outputs, int frames) {
+bool SimdFilterBank::handles(Path path, float** inputs, float** outputs, int frames) {
   const auto at = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
   const auto overlap = [&](const float* a, const float* b) {
     const std::uintptr_t bytes = static_cast<std::uintptr_t>(frames) * sizeof(float);
@@ -103,8 +101,8 @@ bool FilterBankSse::handles(Path path, float** inputs, float** outputs, int fram
   return outputCount == 1 || outputs[0] == outputs[1] || !overlap(outputs[0], outputs[1]);
 }
 
-void FilterBankSse::process(Kernel kernel, const FilterChain& chain, Path path, float** inputs,
-                            float** outputs, int frames) {
+void SimdFilterBank::process(Kernel kernel, const FilterChain& chain, Path path, float** inputs,
+                             float** outputs, int frames) {
   if (!runs(kernel)) kernel = Kernel::kSse2;
   switch (kernel) {
     case Kernel::kSse2:

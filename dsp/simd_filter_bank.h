@@ -10,6 +10,7 @@
 #include "dsp/qvsp_filter_butterworth.h"
 #include "dsp/qvsp_filter_moog_bandpass.h"
 #include "dsp/qvsp_smoother.h"
+#include "params/varnel_indexes.h"
 
 // What processing reads and writes of the effect.
 struct FilterChain {
@@ -19,8 +20,13 @@ struct FilterChain {
   qvsp_smoother* smoothers;  // seventeen, indexed by parameter
 };
 
-class FilterBankSse {
+class SimdFilterBank {
  public:
+  static constexpr int kNumBands = varnel::kBandCount;
+  static constexpr int kNumSmoothers = varnel::kParameterCount;
+  // Smoothers step, and the bands take their q, once per this many samples.
+  static constexpr int kMaxSubBlock = 16;
+
   enum class Path { kMono, kMonoToBoth, kStereo };
   // Builds of the lane code, all with the same output: SSE2 (128-bit lanes),
   // which every x86-64 processor runs; AVX2 (256-bit lanes); AVX-512 (512-
