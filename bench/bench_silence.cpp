@@ -28,8 +28,8 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-constexpr int kLeadInBlocks = 5 * kRate / kBlock;   // 5 s of noise before each measurement
-constexpr int kTimedBlocks = 60 * kRate / kBlock;   // 60 s measured
+constexpr int kLeadInBlocks = 5 * kRate / kBlock;  // 5 s of noise before each measurement
+constexpr int kTimedBlocks = 60 * kRate / kBlock;  // 60 s measured
 constexpr int kPrograms[] = {0, 5, 7};
 
 enum class Input { kNoise, kSilence };
@@ -47,32 +47,31 @@ class SilenceRunner {
     effect->setFastPath(engine != Engine::kPlain);
     if (engine != Engine::kPlain) effect->setFastKernel(varnel::bench::kernelOf(engine));
     effect->setProgram(program);
+    // A second of noise and a second of zeros, each played in a loop from
+    // buffers of the same size, so both inputs reach memory alike.
     std::mt19937 random(1);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    // A second of noise, so no block repeats another within the lead-in's
-    // reach of the longest ringing band.
-    for (auto* v : {&noiseL, &noiseR}) {
-      v->resize(kRate / kBlock * kBlock);
-      for (float& x : *v) x = uniform(random);
+    for (int c = 0; c < 2; ++c) {
+      noise[c].resize(kRate / kBlock * kBlock);
+      for (float& x : noise[c]) x = uniform(random);
+      zeros[c].assign(noise[c].size(), 0.0f);
+      out[c].resize(kBlock);
     }
-    silence.assign(kBlock, 0.0f);
-    outL.resize(kBlock);
-    outR.resize(kBlock);
   }
 
   void play(Input input, int blocks) {
+    auto& in = input == Input::kNoise ? noise : zeros;
     for (int b = 0; b < blocks; ++b) {
-      const size_t at = static_cast<size_t>(next++ % (noiseL.size() / kBlock)) * kBlock;
-      float* in[2] = {noiseL.data() + at, noiseR.data() + at};
-      if (input == Input::kSilence) in[0] = in[1] = silence.data();
-      float* out[2] = {outL.data(), outR.data()};
-      effect->processReplacing(in, out, kBlock);
+      const size_t at = static_cast<size_t>(next++ % (in[0].size() / kBlock)) * kBlock;
+      float* inputs[2] = {in[0].data() + at, in[1].data() + at};
+      float* outputs[2] = {out[0].data(), out[1].data()};
+      effect->processReplacing(inputs, outputs, kBlock);
     }
   }
 
  private:
   varnel::host::EffectPtr effect;
-  std::vector<float> noiseL, noiseR, silence, outL, outR;
+  std::vector<float> noise[2], zeros[2], out[2];
   int next = 0;
 };
 
@@ -86,8 +85,8 @@ void benchAfterNoise(benchmark::State& state, int program, Engine engine, Input 
   }
   using C = benchmark::Counter;
   // Seconds per stereo frame; shown with an SI prefix (n = nanoseconds).
-  state.counters["per_frame"] = C(static_cast<double>(state.iterations()) * kTimedBlocks * kBlock,
-                                  C::kIsRate | C::kInvert);
+  state.counters["per_frame"] =
+      C(static_cast<double>(state.iterations()) * kTimedBlocks * kBlock, C::kIsRate | C::kInvert);
 }
 
 void printSummary(const varnel::bench::MinimumPerFrameReporter& reporter,
@@ -95,7 +94,8 @@ void printSummary(const varnel::bench::MinimumPerFrameReporter& reporter,
   std::printf(
       "\nStereo, 44.1 kHz, block 512, host MXCSR 0x%04X (flush-to-zero %s, denormals-are-zero "
       "%s):\nns per frame over 60 s of noise or of silence, each after 5 s of noise\n",
-      hostMxcsr, hostMxcsr & _MM_FLUSH_ZERO_ON ? "on" : "off", hostMxcsr & _MM_DENORMALS_ZERO_ON ? "on" : "off");
+      hostMxcsr, hostMxcsr & _MM_FLUSH_ZERO_ON ? "on" : "off",
+      hostMxcsr & _MM_DENORMALS_ZERO_ON ? "on" : "off");
   std::printf("%-8s %-16s %-7s %10s %10s %16s\n", "program", "name", "engine", "noise", "silence",
               "silence / noise");
   for (int program : kPrograms)
@@ -103,9 +103,8 @@ void printSummary(const varnel::bench::MinimumPerFrameReporter& reporter,
       const double noise = reporter.find(caseName(program, engine, Input::kNoise));
       const double silence = reporter.find(caseName(program, engine, Input::kSilence));
       if (noise == 0.0 || silence == 0.0) continue;
-      std::printf("%-8d %-16s %-7s %10.2f %10.2f %16.3f\n", program,
-                  kFactoryPrograms[program].name, engineName(engine), noise, silence,
-                  silence / noise);
+      std::printf("%-8d %-16s %-7s %10.2f %10.2f %16.3f\n", program, kFactoryPrograms[program].name,
+                  engineName(engine), noise, silence, silence / noise);
     }
 }
 
@@ -120,14 +119,13 @@ int main(int argc, char** argv) {
   for (int program : kPrograms)
     for (Engine engine : engines)
       for (Input input : {Input::kNoise, Input::kSilence})
-        benchmark::RegisterBenchmark(caseName(program, engine, input).c_str(),
-                                     [=](benchmark::State& s) {
-                                       benchAfterNoise(s, program, engine, input);
-                                     })
+        benchmark::RegisterBenchmark(
+            caseName(program, engine, input).c_str(),
+            [=](benchmark::State& s) { benchAfterNoise(s, program, engine, input); })
             ->ComputeStatistics("min", minimum)
             ->Unit(benchmark::kMillisecond);
 
-  if (!varnel::bench::initializeWithRepetitions(argc, argv, 5)) return 1;
+  if (!varnel::bench::initializeWithRepetitions(argc, argv, 9)) return 1;
 
   varnel::bench::MinimumPerFrameReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
