@@ -30,8 +30,9 @@ inline bool initializeWithRepetitions(int argc, char** argv, int repetitions) {
 }
 
 // Prints the runs as the console reporter does and keeps, for each
-// benchmark, the minimum over its repetitions of the "per_frame" counter in
-// nanoseconds (machine noise only ever adds time).
+// benchmark (by the name it was registered with), the minimum over its
+// repetitions of the "per_frame" counter in nanoseconds (machine noise only
+// ever adds time).
 class MinimumPerFrameReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> perFrame;
@@ -41,7 +42,7 @@ class MinimumPerFrameReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       const double ns = run.counters.at("per_frame").value * 1e9;
-      auto [it, added] = perFrame.emplace(run.run_name.str(), ns);
+      auto [it, added] = perFrame.emplace(run.run_name.function_name, ns);
       if (!added) it->second = std::min(it->second, ns);
     }
   }

@@ -2,8 +2,8 @@
 // block 512, programs 0, 5 and 7, on the effect's own fast path and on the
 // plain reference, with the processor's floating-point mode as a host that
 // leaves it alone has it (flush-to-zero and denormals-are-zero off). Each
-// iteration first plays 5 s of white noise untimed, then times 60 s of either
-// more noise or silence. While the bands ring out towards zero their state
+// repetition first plays 5 s of white noise untimed, then times 60 s of
+// either more noise or silence. While the bands ring out towards zero their state
 // can pass through subnormal numbers, which cost many times a normal
 // operation when the processor does not flush them; the summary shows
 // silence / noise per program, which should stay at or below 1.
@@ -123,9 +123,13 @@ int main(int argc, char** argv) {
             caseName(program, engine, input).c_str(),
             [=](benchmark::State& s) { benchAfterNoise(s, program, engine, input); })
             ->ComputeStatistics("min", minimum)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 
-  if (!varnel::bench::initializeWithRepetitions(argc, argv, 9)) return 1;
+  // One 60 s measurement per repetition, and many of them: the fastest of
+  // many short windows sees past a shared machine's bursts of load better
+  // than the fastest of a few long averages.
+  if (!varnel::bench::initializeWithRepetitions(argc, argv, 30)) return 1;
 
   varnel::bench::MinimumPerFrameReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
