@@ -11,9 +11,12 @@
 // on each. Hosts often leave flush-to-zero and denormals-are-zero off, so the
 // effect sets the mode itself: subnormal results become zero and subnormal
 // operands read as zero, with round-to-nearest and every exception masked.
-// Values that are normal in the caller's mode come out the same, bit for bit;
-// only the last trace of a decay, around 1e-38, differs. Reading and writing
-// MXCSR is an ordinary instruction, fit for the audio thread.
+// The output comes out bit for bit as in the default mode: only the bands'
+// inner state differs, once it has decayed below about 1e-35, and the
+// low-pass and high-pass cascades' alternating offset (about 1e-13 before
+// the gains) keeps the sum too large for such a difference to reach its last
+// bit. Reading and writing MXCSR is an ordinary instruction, fit for the
+// audio thread.
 class ProcessingFpMode {
  public:
   // Round to nearest, all six exceptions masked, flush-to-zero and
