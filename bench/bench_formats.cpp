@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -135,23 +134,6 @@ __attribute__((noinline)) void measuredCalls(const std::function<void()>& call, 
   for (int i = 0; i < count; ++i) call();
 }
 
-// Keeps the minimum over repetitions of each benchmark's time per frame, in
-// nanoseconds.
-class MinimumReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perFrame;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const double ns = run.counters.at("per_frame").value * 1e9;
-      auto [it, added] = perFrame.emplace(run.run_name.str(), ns);
-      if (!added) it->second = std::min(it->second, ns);
-    }
-  }
-};
-
 struct Case {
   const char* name;
   const char* label;
@@ -166,17 +148,13 @@ const Case kCases[] = {
     {"format/clap-param", "CLAP, one parameter event", [] { return prepareClap(true); }},
 };
 
-void printSummary(const MinimumReporter& reporter) {
-  const auto find = [&](const char* name) {
-    const auto it = reporter.perFrame.find(name);
-    return it == reporter.perFrame.end() ? 0.0 : it->second;
-  };
-  const double vst = find("format/vst");
+void printSummary(const varnel::bench::MinimumPerFrameReporter& reporter) {
+  const double vst = reporter.find("format/vst");
   std::printf(
       "\nStereo, block 512, 44.1 kHz: ns per stereo frame, overhead against the VST build\n");
   std::printf("%-28s %10s %12s\n", "path", "ns/frame", "vs VST");
   for (const Case& c : kCases) {
-    const double ns = find(c.name);
+    const double ns = reporter.find(c.name);
     if (ns == 0.0) {
       std::printf("%-28s %10s\n", c.label, "not run");
       continue;
@@ -212,7 +190,7 @@ int main(int argc, char** argv) {
 
   if (!varnel::bench::initializeWithRepetitions(argc, argv, 9)) return 1;
 
-  MinimumReporter reporter;
+  varnel::bench::MinimumPerFrameReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printSummary(reporter);
   benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,30 @@ inline bool initializeWithRepetitions(int argc, char** argv, int repetitions) {
   benchmark::Initialize(&count, args.data());
   return !benchmark::ReportUnrecognizedArguments(count, args.data());
 }
+
+// Prints the runs as the console reporter does and keeps, for each
+// benchmark (by the name it was registered with), the minimum over its
+// repetitions of the "per_frame" counter in nanoseconds (machine noise only
+// ever adds time).
+class MinimumPerFrameReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> perFrame;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const double ns = run.counters.at("per_frame").value * 1e9;
+      auto [it, added] = perFrame.emplace(run.run_name.function_name, ns);
+      if (!added) it->second = std::min(it->second, ns);
+    }
+  }
+
+  // 0 for a benchmark that did not run.
+  double find(const std::string& name) const {
+    const auto it = perFrame.find(name);
+    return it == perFrame.end() ? 0.0 : it->second;
+  }
+};
 
 }  // namespace varnel::bench

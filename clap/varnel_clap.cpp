@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "clap/varnel_clap_gui.h"
+#include "plugin/processing_fp_mode.h"
 #include "varnel_version.h"
 
 namespace varnel::clap {
@@ -280,6 +281,9 @@ void VarnelClap::onMainThread() {
 clap_process_status VarnelClap::process(const clap_process_t* p) {
   // Before activate or after deactivate the host is wrong: refuse.
   if (!p || !active.load(std::memory_order_acquire)) return CLAP_PROCESS_ERROR;
+  // Events become parameter values here too, so the whole call, not only
+  // the effect's processing, runs in the effect's own mode.
+  const ProcessingFpMode fpMode(lattice->flushesSubnormals());
   const BlockAudio audio(*p, kLayouts[layout.load(relaxed)]);
   handleEvents(p->in_events, p->out_events, p->frames_count, audio.valid ? &audio : nullptr);
   if (!audio.valid) {

@@ -51,7 +51,12 @@ class qvsp_filter_moog_bandpass : public qvsp_filter, public qvsp_moog_bandpass_
     const float y = ((b0 * x + b2 * x2) - a2 * y2) - a1 * y1;
     x2 = x1;
     x1 = x;
-    y2 = (std::bit_cast<std::uint32_t>(y1) & 0x7F800000u) == 0u ? 0.0f : y1;
+    // A mask rather than a test: a band ringing out into silence lands on
+    // zero and on tiny values in no order a branch predictor could learn.
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(y1);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t keep = 0u - ((exponent + 0xFFu) >> 8);  // exponent 0: 0, else all ones
+    y2 = std::bit_cast<float>(bits & keep);
     y1 = y;
     return y;
   }

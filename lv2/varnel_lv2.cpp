@@ -23,6 +23,7 @@
 #include "params/parameter_mailbox.h"
 #include "plugin/lattice2.h"
 #include "plugin/lattice2_view.h"
+#include "plugin/processing_fp_mode.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ class VarnelLv2 {
   void activate() { effect_.resetProcessing(); }
 
   void run(uint32_t frames) {
+    // Ports and events become parameter values here too, so the whole call,
+    // not only the effect's processing, runs in the effect's own mode.
+    const ProcessingFpMode fpMode(effect_.flushesSubnormals());
     readControlPorts();
     readControlSequence();
     for (int c = 0; c < layout_.channels; ++c)

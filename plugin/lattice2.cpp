@@ -9,6 +9,7 @@
 #include "dsp/qvsp_global.h"
 #include "plugin/factory_programs.h"
 #include "plugin/lattice2_view.h"
+#include "plugin/processing_fp_mode.h"
 
 namespace {
 
@@ -239,7 +240,9 @@ inline float filterBankSample(float x, LowPass& lowPass, HighPass& highPass, Ban
 
 }  // namespace
 
+// Every format (VST, LV2, CLAP) and the tool process through here.
 void Lattice2::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  const ProcessingFpMode fpMode(flushSubnormals.load(relaxed));
   if (const float rate = pendingSampleRate.exchange(0.0f, relaxed); rate > 0.0f)
     applySampleRate(rate);
   if (sampleFrames <= 0) return;

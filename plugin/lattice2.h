@@ -83,6 +83,12 @@ class Lattice2 : public AudioEffectX {
   SimdFilterBank::Kernel getFastKernel() const {
     return fastKernel.load(std::memory_order_relaxed);
   }
+  // On (the default), processing flushes subnormal numbers to zero, whatever
+  // floating-point mode the caller left (see ProcessingFpMode), so silence
+  // after sound costs no more than sound; off, it runs in the caller's mode.
+  // May be switched between any two calls.
+  void setFlushSubnormals(bool on) { flushSubnormals.store(on, std::memory_order_relaxed); }
+  bool flushesSubnormals() const { return flushSubnormals.load(std::memory_order_relaxed); }
 
   // Programs and chunks.
   void setProgram(VstInt32 program) override;
@@ -174,6 +180,7 @@ class Lattice2 : public AudioEffectX {
   std::atomic<uint32_t> requestedValues[kNumParams];
   std::atomic<bool> fastPath{true};
   std::atomic<SimdFilterBank::Kernel> fastKernel{SimdFilterBank::bestKernel()};
+  std::atomic<bool> flushSubnormals{true};
   // Stable copy handed to the host by getChunk, so the host never reads
   // records that the audio thread may be writing.
   Lattice2Program chunkCopy[kNumPrograms];

@@ -140,14 +140,18 @@ TEST(Bandpass, ZeroInputAfterResetGivesExactZero) {
 TEST(Bandpass, Y2FlushOfZeroOrSubnormalPreviousOutput) {
   const float sub = std::numeric_limits<float>::denorm_min();
   const float half_min = std::numeric_limits<float>::min() / 2.0f;
+  const float largest_sub = std::numeric_limits<float>::min() - sub;
   // y1 still enters this sample unflushed: the output is -a1 * y1 (a1 is
-  // about -1.97 in the constructed filter), itself zero or subnormal.
+  // about -1.97 in the constructed filter), itself zero, subnormal or, from
+  // the largest subnormal, just normal.
   const struct {
     float y1, y;
   } flushed[] = {{sub, 0x1p-148f},
                  {-sub, -0x1p-148f},
                  {half_min, 0x1.f76884p-127f},
                  {-half_min, -0x1.f76884p-127f},
+                 {largest_sub, 0x1.f7688p-126f},
+                 {-largest_sub, -0x1.f7688p-126f},
                  {0.0f, 0.0f},
                  {-0.0f, 0.0f}};
   for (const auto& c : flushed) {
@@ -159,7 +163,7 @@ TEST(Bandpass, Y2FlushOfZeroOrSubnormalPreviousOutput) {
     EXPECT_EQ(bits(f.y1), bits(c.y)) << "y1 " << c.y1;  // the new y1 is not flushed either
   }
   const float kept[] = {std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(),
-                        1e-30f, -0.5f};
+                        1e-30f, -0.5f, std::numeric_limits<float>::infinity()};
   for (float y1 : kept) {
     qvsp_filter_moog_bandpass f;
     f.y1 = y1;

@@ -229,27 +229,41 @@ TEST(FastPath, MatchesPlainAcrossPathChanges) {
 }
 
 // Silence after a loud passage, with the widest bandwidth so the bands decay
-// fast: their outputs pass through subnormal values, which the band-pass
-// flushes only on the way into its second history slot.
+// fast. In the caller's floating-point mode (flushing off) their outputs pass
+// through subnormal values, which the band-pass flushes only on the way into
+// its second history slot; with the effect's own mode (the default) no band
+// state ever holds one. Either way the lanes match the plain path.
 TEST(FastPath, MatchesPlainWhileBandsDecayIntoSubnormals) {
+  const struct {
+    const char* name;
+    bool flush;
+  } modes[] = {{"caller's mode", false}, {"flushing subnormals", true}};
   for (auto kernel : kernels()) {
-    for (const Pins& pins : {kMono, kStereo}) {
-      const std::string where = nameOf(kernel) + ", " + pins.name;
-      std::mt19937 random(11);
-      Twin twin(pins, kernel);
-      twin.setParameter(varnel::kBandwidth, 0.0f);
-      std::vector<float> loud = wanderingNoise(random, 2048);
-      for (float& v : loud) v = std::copysign(1.0f, v);
-      ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, where));
-      const std::vector<float> silence(256, 0.0f);
-      bool sawSubnormal = false;
-      for (int k = 0; k < 600; ++k) {
-        ASSERT_TRUE(twin.process(silence.data(), silence.data(), 256, where));
-        for (int i = 0; i < Lattice2::kNumBands; ++i)
-          sawSubnormal |= std::fpclassify(twin.fast->band(0, i).y1) == FP_SUBNORMAL;
+    for (const auto& mode : modes) {
+      for (const Pins& pins : {kMono, kStereo}) {
+        const std::string where = nameOf(kernel) + ", " + mode.name + ", " + pins.name;
+        std::mt19937 random(11);
+        Twin twin(pins, kernel);
+        twin.fast->setFlushSubnormals(mode.flush);
+        twin.plain->setFlushSubnormals(mode.flush);
+        twin.setParameter(varnel::kBandwidth, 0.0f);
+        std::vector<float> loud = wanderingNoise(random, 2048);
+        for (float& v : loud) v = std::copysign(1.0f, v);
+        ASSERT_TRUE(twin.process(loud.data(), loud.data(), 2048, where));
+        const std::vector<float> silence(256, 0.0f);
+        bool sawSubnormal = false;
+        for (int k = 0; k < 600; ++k) {
+          ASSERT_TRUE(twin.process(silence.data(), silence.data(), 256, where));
+          for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < Lattice2::kNumBands; ++i) {
+              const qvsp_filter_moog_bandpass& band = twin.fast->band(c, i);
+              for (float state : {band.y1, band.y2})
+                sawSubnormal |= std::fpclassify(state) == FP_SUBNORMAL;
+            }
+        }
+        EXPECT_EQ(sawSubnormal, !mode.flush) << where;
+        EXPECT_TRUE(twin.sameFilters()) << where;
       }
-      EXPECT_TRUE(sawSubnormal) << where;
-      EXPECT_TRUE(twin.sameFilters()) << where;
     }
   }
 }
