@@ -517,11 +517,11 @@ void VarnelVst3::reportOne(v3_param_changes** out, v3_param_id id, double value,
 // not heard of: moves made by MIDI controllers, program changes (hosts do
 // not read the other parameters again after one) and loaded state.
 void VarnelVst3::reportChanges(v3_param_changes** out, int32_t offset) {
-  const float program = static_cast<float>(currentProgram.load(relaxed)) / kProgramSteps;
-  if (std::lround(hostKnown[kProgramParamId].load(relaxed) * kProgramSteps) !=
-      currentProgram.load(relaxed)) {
-    hostKnown[kProgramParamId].store(program, relaxed);
-    reportOne(out, kProgramParamId, program, offset);
+  const int program = currentProgram.load(relaxed);
+  if (std::lround(hostKnown[kProgramParamId].load(relaxed) * kProgramSteps) != program) {
+    const double value = static_cast<double>(program) / kProgramSteps;
+    hostKnown[kProgramParamId].store(static_cast<float>(value), relaxed);
+    reportOne(out, kProgramParamId, value, offset);
   }
   uint32_t moved = movedParameters.load(relaxed);
   if (moved) moved = movedParameters.exchange(0, std::memory_order_acquire);
