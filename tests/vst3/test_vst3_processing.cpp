@@ -74,7 +74,8 @@ void compareBuilds(const LayoutCase& layout, double rate, size_t frames, int32_t
   Audio vst3Out(frames, 2), vstOut(frames, 2);
   size_t blockIndex = 0;
   for (size_t start = 0; start < frames; start += static_cast<size_t>(block), ++blockIndex) {
-    const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - start));
+    const auto n =
+        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - start));
     const std::vector<Point> none;
     const std::vector<Point>& points =
         blockIndex < pointsPerBlock.size() ? pointsPerBlock[blockIndex] : none;
