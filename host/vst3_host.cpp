@@ -519,7 +519,11 @@ v3_result Vst3Instance::process(float* const* in, int32_t inChannels, float* con
   data.inputs = &inputs;
   data.outputs = &outputs;
   data.input_params = params ? params->changes() : nullptr;
-  data.output_params = outParams ? outParams->changes() : nullptr;
+  if (!outParams) {
+    unreadOutput_.clear();
+    outParams = &unreadOutput_;
+  }
+  data.output_params = outParams->changes();
   return methodsOf(processor_).process(processor_, &data);
 }
 

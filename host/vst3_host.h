@@ -160,7 +160,8 @@ class Vst3Instance {
   // One main input and output of these channel counts (1 or 2).
   bool setLayout(int32_t inputs, int32_t outputs);
 
-  // Processes one block of planar audio; params and outParams may be null.
+  // Processes one block of planar audio; params and outParams may be null
+  // (the plug-in still gets somewhere to write output changes).
   v3_result process(float* const* in, int32_t inChannels, float* const* out, int32_t outChannels,
                     int32_t frames, Vst3ParamChanges* params = nullptr,
                     Vst3ParamChanges* outParams = nullptr);
@@ -186,6 +187,9 @@ class Vst3Instance {
   bool separate_ = false;
   bool active_ = false;
   Vst3Handler handler_;
+  // Output changes of a block whose caller wants none: hosts always pass
+  // them, and some plug-ins count on it.
+  Vst3ParamChanges unreadOutput_;
 };
 
 // UTF-16 from the interface to a string (ASCII kept, others as '?').
