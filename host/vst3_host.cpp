@@ -412,6 +412,72 @@ std::vector<Vst3Edit> Vst3Handler::edits() const {
 }
 
 // ---------------------------------------------------------------------------
+// Frame and run loop.
+
+struct Vst3FrameTables {
+  static Vst3Frame* of(void* self) {
+    return *reinterpret_cast<Vst3Frame**>(static_cast<uint8_t*>(self) + sizeof(void*));
+  }
+  static v3_result V3_API query(void* self, const v3_tuid iid, void** obj) {
+    if (!obj) return V3_INVALID_ARG;
+    Vst3Frame* f = of(self);
+    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_frame_iid)) {
+      *obj = &f->frameFace_;
+      return V3_OK;
+    }
+    if (v3_tuid_match(iid, v3_run_loop_iid)) {
+      *obj = &f->loopFace_;
+      return V3_OK;
+    }
+    *obj = nullptr;
+    return V3_NO_INTERFACE;
+  }
+  static constexpr v3_plugin_frame_cpp frame = {
+      {query, noCount, noCount},
+      {[](void* self, v3_plugin_view**, v3_view_rect* rect) -> v3_result {
+        if (!rect) return V3_INVALID_ARG;
+        of(self)->resizes.push_back(*rect);
+        return V3_OK;
+      }}};
+  static constexpr v3_run_loop_cpp loop = {
+      {query, noCount, noCount},
+      {
+          [](void* self, v3_event_handler** handler, int) -> v3_result {
+            if (!handler) return V3_INVALID_ARG;
+            of(self)->eventHandlers_.push_back(handler);
+            return V3_OK;
+          },
+          [](void* self, v3_event_handler** handler) -> v3_result {
+            auto& list = of(self)->eventHandlers_;
+            list.erase(std::remove(list.begin(), list.end(), handler), list.end());
+            return V3_OK;
+          },
+          [](void* self, v3_timer_handler** handler, uint64_t ms) -> v3_result {
+            if (!handler) return V3_INVALID_ARG;
+            of(self)->timers_.push_back({handler, ms});
+            return V3_OK;
+          },
+          [](void* self, v3_timer_handler** handler) -> v3_result {
+            auto& list = of(self)->timers_;
+            list.erase(
+                std::remove_if(list.begin(), list.end(),
+                               [&](const Vst3Frame::Timer& t) { return t.handler == handler; }),
+                list.end());
+            return V3_OK;
+          },
+      }};
+};
+
+Vst3Frame::Vst3Frame()
+    : frameFace_{&Vst3FrameTables::frame, this}, loopFace_{&Vst3FrameTables::loop, this} {}
+
+void Vst3Frame::fireTimers() {
+  // A copy: a handler may unregister itself while it runs.
+  const std::vector<Timer> now = timers_;
+  for (const Timer& t : now) methodsOf(t.handler).on_timer(t.handler);
+}
+
+// ---------------------------------------------------------------------------
 // Instance.
 
 std::unique_ptr<Vst3Instance> Vst3Instance::create(std::shared_ptr<Vst3Module> module,

@@ -141,6 +141,33 @@ class Vst3Handler {
   void record(Vst3Edit::Kind kind, v3_param_id id, double value);
 };
 
+// The frame a view lives in (IPlugFrame) with the host's run loop
+// (IRunLoop): timers and file-descriptor handlers are recorded and run when
+// the host (a test) says so, on its own thread.
+class Vst3Frame {
+ public:
+  Vst3Frame();
+  v3_plugin_frame** frame() { return reinterpret_cast<v3_plugin_frame**>(&frameFace_); }
+  struct Timer {
+    v3_timer_handler** handler;
+    uint64_t periodMs;
+  };
+  const std::vector<Timer>& timers() const { return timers_; }
+  size_t eventHandlerCount() const { return eventHandlers_.size(); }
+  void fireTimers();
+  // Sizes the view asked for through resize_view.
+  std::vector<v3_view_rect> resizes;
+
+ private:
+  friend struct Vst3FrameTables;
+  struct Face {
+    const void* vtable;
+    Vst3Frame* owner;
+  } frameFace_, loopFace_;
+  std::vector<Timer> timers_;
+  std::vector<v3_event_handler**> eventHandlers_;
+};
+
 // One instance of a class, initialised with our host context.
 class Vst3Instance {
  public:

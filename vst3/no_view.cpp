@@ -4,6 +4,7 @@
 namespace varnel::vst3 {
 
 v3_plugin_view** createEditorView(VarnelVst3&) { return nullptr; }
+void destroyEditor(VarnelVst3&) {}
 void viewParameterChanged(VarnelVst3&, int, float) {}
 void viewHighlight(VarnelVst3&, int, bool) {}
 

@@ -287,6 +287,7 @@ VarnelVst3::VarnelVst3()
 }
 
 VarnelVst3::~VarnelVst3() {
+  destroyEditor(*this);
   lattice->setView(nullptr);
   if (handler2) unknownOf(handler2).unref(handler2);
   if (handler) unknownOf(handler).unref(handler);

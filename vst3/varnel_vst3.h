@@ -38,7 +38,7 @@ inline constexpr v3_param_id kMidiControllerParamBase = 0x10000;
 // Channel layouts of the main buses the host may choose.
 enum class Layout : int { kStereo, kMono, kMonoToStereo };
 
-class Vst3View;
+class Vst3Editor;
 
 class VarnelVst3 final : public Lattice2View {
  public:
@@ -109,8 +109,9 @@ class VarnelVst3 final : public Lattice2View {
   void setParameter(VstInt32 index, float value) override;
   void highlightControl(VstInt32 index, bool on) override;
 
-  // The editor's view while one is made (view file).
-  std::atomic<Vst3View*>& viewState() { return editorView; }
+  // The editor, made at the first createView and kept until the plug-in
+  // goes (view file).
+  std::atomic<Vst3Editor*>& editorState() { return editor; }
 
  private:
   struct Face {
@@ -157,7 +158,7 @@ class VarnelVst3 final : public Lattice2View {
   std::atomic<uint32_t> movedParameters{0};
   // Set by the processor when learning bound a controller.
   std::atomic<bool> bindingsLearned{false};
-  std::atomic<Vst3View*> editorView{nullptr};
+  std::atomic<Vst3Editor*> editor{nullptr};
 };
 
 // The CRC-32 (IEEE) that closes a saved state, over everything before it.
@@ -168,6 +169,7 @@ size_t stateSize();
 // The view's side, from the view file (or no_view.cpp in a build without
 // the editor).
 v3_plugin_view** createEditorView(VarnelVst3& plugin);
+void destroyEditor(VarnelVst3& plugin);
 void viewParameterChanged(VarnelVst3& plugin, int index, float normalized);
 void viewHighlight(VarnelVst3& plugin, int index, bool on);
 

@@ -36,12 +36,16 @@ struct Step {
   int32_t frames;
 };
 
-vst3::VarnelVst3& adapter(Vst3Instance& i) { return *vst3::VarnelVst3::fromInterface(i.component()); }
+vst3::VarnelVst3& adapter(Vst3Instance& i) {
+  return *vst3::VarnelVst3::fromInterface(i.component());
+}
 
 const Step kSteps[] = {
     {"first block", [](Vst3Instance&) {}, [](Vst3ParamChanges&) {}, 512},
     {"values at several offsets", [](Vst3Instance&) {},
-     [](Vst3ParamChanges& c) { c.add(15, 0, 0.9).add(1, 17, 0.2).add(14, 300, 0.4).add(1, 301, 0.5); },
+     [](Vst3ParamChanges& c) {
+       c.add(15, 0, 0.9).add(1, 17, 0.2).add(14, 300, 0.4).add(1, 301, 0.5);
+     },
      512},
     {"program change mid-block", [](Vst3Instance&) {},
      [](Vst3ParamChanges& c) { c.add(vst3::kProgramParamId, 40, 6 / 11.0); }, 100},
