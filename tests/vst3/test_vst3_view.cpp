@@ -109,7 +109,8 @@ TEST_F(Vst3ViewTest, EmbeddedX11WithTheWindowsSizeAtEachScale) {
   EXPECT_TRUE(children().empty());
 
   void* object = nullptr;
-  ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object), V3_OK);
+  ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object),
+            V3_OK);
   auto** scale = static_cast<v3_plugin_view_content_scale**>(object);
   const struct {
     float scale;
@@ -147,7 +148,8 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   // Scale 2 while open: the window reopens at the new size and the frame is
   // asked for it.
   void* object = nullptr;
-  ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object), V3_OK);
+  ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object),
+            V3_OK);
   auto** scale = static_cast<v3_plugin_view_content_scale**>(object);
   ASSERT_EQ(methodsOf(scale).set_content_scale_factor(scale, 2.0f), V3_OK);
   unknownOf(scale).unref(scale);
