@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs a build into a scratch folder (DESTDIR) and checks that every part
 # the build made lands in the folder its VARNEL_*_INSTALL_DIR names, the
-# LV2 bundle and the CLAP plug-in included when the build has them, and that
-# nothing lands anywhere else.
+# LV2 bundle, the CLAP plug-in and the VST 3 bundle included when the build
+# has them, and that nothing lands anywhere else.
 # usage: check_install.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -20,7 +20,7 @@ folder() {  # a layout folder as an absolute path
 }
 vst=$(folder VARNEL_VST_INSTALL_DIR) lv2=$(folder VARNEL_LV2_INSTALL_DIR)
 clap=$(folder VARNEL_CLAP_INSTALL_DIR) bin=$(folder VARNEL_BIN_INSTALL_DIR)
-data=$(folder VARNEL_DATA_INSTALL_DIR)
+data=$(folder VARNEL_DATA_INSTALL_DIR) vst3=$(folder VARNEL_VST3_INSTALL_DIR)
 
 DESTDIR=$scratch cmake --install "$build" >/dev/null || fail "cmake --install failed"
 
@@ -29,6 +29,7 @@ expected=("$vst/varnel.so" "$bin/varnel" "$data/man/man1/varnel.1.gz"
           "$data/doc/varnel/copyright" "$data/doc/varnel/changelog.gz")
 [ -d "$build/varnel.lv2" ] && expected+=("$lv2/varnel.lv2/manifest.ttl")
 [ -f "$build/varnel.clap" ] && expected+=("$clap/varnel.clap")
+[ -d "$build/Varnel.vst3" ] && expected+=("$vst3/Varnel.vst3/Contents/x86_64-linux/Varnel.so")
 for file in "${expected[@]}"; do
   [ -f "$scratch$file" ] || fail "not installed: $file"
 done
@@ -38,7 +39,7 @@ done
 while IFS= read -r file; do
   file=${file#"$scratch"}
   case $file in
-    "$vst"/* | "$lv2"/* | "$clap"/* | "$bin"/* | "$data"/*) ;;
+    "$vst"/* | "$lv2"/* | "$clap"/* | "$vst3"/* | "$bin"/* | "$data"/*) ;;
     *) fail "installed outside the layout: $file" ;;
   esac
 done < <(find "$scratch" -type f -o -type l)

@@ -33,7 +33,7 @@ configure "$asan_dir" address,undefined
 cmake --build "$asan_dir" -j"$jobs"
 # Ardour's and Qtractor's scanners are not instrumented, so they cannot load an instrumented
 # plug-in; the ordinary suite runs that check.
-if ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^(plugin_ardour_scanner|clap_qtractor_scanner)$' \
+if ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^(plugin_ardour_scanner|clap_qtractor_scanner|vst3_ardour_scanner|vst3_ardour_headless)$' \
      > "$asan_dir/sanitizer-tests.log" 2>&1; then asan="passed"; else asan="FAILED"; status=1; fi
 grep -E "tests passed|tests failed" "$asan_dir/sanitizer-tests.log" || true
 [ "$asan" = passed ] || tail -n 80 "$asan_dir/sanitizer-tests.log"
@@ -42,7 +42,7 @@ asan_time=$((SECONDS - start))
 start=$SECONDS
 echo "== ThreadSanitizer: threaded tests ($tsan_dir)"
 configure "$tsan_dir" thread
-cmake --build "$tsan_dir" -j"$jobs" --target varnel test_thread_stress test_lifetime test_clap_threads
+cmake --build "$tsan_dir" -j"$jobs" --target varnel test_thread_stress test_lifetime test_clap_threads test_vst3_threads
 if ctest --test-dir "$tsan_dir" --output-on-failure -L threads \
      > "$tsan_dir/sanitizer-tests.log" 2>&1; then tsan="passed"; else tsan="FAILED"; status=1; fi
 grep -E "tests passed|tests failed" "$tsan_dir/sanitizer-tests.log" || true

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "tools/clap_processor.h"
+#include "tools/vst3_processor.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -42,7 +43,8 @@ options:
   --channels A[,B]         take these channels (1-based) of a wider file
   --jobs N                 parallel renders (default: number of cores)
   --plugin PATH            the plug-in to use (default: found next to varnel);
-                           a .clap file renders through the CLAP build
+                           a .clap file renders through the CLAP build,
+                           a .vst3 bundle through the VST 3 build
                            (--preset needs the VST build)
 
 Settings apply in this order: bank preset, program, program preset, --set.
@@ -124,14 +126,20 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
     for (const auto& other : files) refuseToOverwrite(other.first, output);
     plans.push_back(planRender(input, output, options));
   }
-  // A .clap file renders through the CLAP build; anything else is the VST.
+  // A .clap file renders through the CLAP build, a .vst3 bundle through the
+  // VST 3 build; anything else is the VST.
   const bool clap = isClapPath(args.value("--plugin"));
+  const bool vst3 = isVst3Path(args.value("--plugin"));
   std::shared_ptr<host::PluginLibrary> library;
   std::shared_ptr<host::ClapLibrary> clapLibrary;
+  std::shared_ptr<host::Vst3Module> vst3Module;
   PluginSettings settings;
   if (clap) {
     clapLibrary = openClapPlugin(args.value("--plugin"));
     settings = resolveClapSettings(clapLibrary, request);
+  } else if (vst3) {
+    vst3Module = openVst3Plugin(args.value("--plugin"));
+    settings = resolveVst3Settings(vst3Module, request);
   } else {
     library = openPlugin(args.value("--plugin"), ctx.executablePath);
     settings = resolveSettings(*createInstance(library, 44100.0f, 2, 512), request);
@@ -155,9 +163,14 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
                                                  const PluginSettings& s) {
     return std::make_unique<ClapProcessor>(clapLibrary, rate, channels, options.blockSize, s);
   };
+  const ProcessorFactory makeVst3Processor = [&](float rate, int channels,
+                                                 const PluginSettings& s) {
+    return std::make_unique<Vst3Processor>(vst3Module, rate, channels, options.blockSize, s);
+  };
   const std::vector<std::string> errors =
-      clap ? renderBatch(makeClapProcessor, jobs, options.blockSize, threads, results, &progress)
-           : renderBatch(library, jobs, options.blockSize, threads, results, &progress);
+      clap   ? renderBatch(makeClapProcessor, jobs, options.blockSize, threads, results, &progress)
+      : vst3 ? renderBatch(makeVst3Processor, jobs, options.blockSize, threads, results, &progress)
+             : renderBatch(library, jobs, options.blockSize, threads, results, &progress);
   progress.finish();
 
   int failures = 0;

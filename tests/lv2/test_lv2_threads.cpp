@@ -37,7 +37,9 @@ TEST(Lv2Threads, SaveWhileRunning) {
     done = true;
   });
   int saves = 0;
-  while (!done) {
+  // At least one save, even where a loaded machine lets the audio thread
+  // finish first.
+  do {
     LV2_State_Status status;
     const SavedState state = lv2.save(&status);
     ASSERT_EQ(status, LV2_STATE_SUCCESS);
@@ -46,7 +48,7 @@ TEST(Lv2Threads, SaveWhileRunning) {
     std::memcpy(&program, state.at(programKey).bytes.data(), sizeof program);
     ASSERT_EQ(program, 0);
     ++saves;
-  }
+  } while (!done);
   audio.join();
   EXPECT_GT(saves, 0);
 }

@@ -1,0 +1,224 @@
+// The editor as a VST 3 view in a real X server: embedded in a host window
+// (X11EmbedWindowID), driven only by the host run loop's timer on this
+// thread, sized as the window at each content scale, gone after removed or
+// release in any order, and a knob drag reaching the host as beginEdit,
+// performEdit, endEdit. Needs an X display ($DISPLAY; scripts/test.sh starts
+// Xvfb); skipped without one.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "editor/lattice2_layout.h"
+#include "vst3_fixture.h"
+
+// After gtest: Xlib's macros (None, Bool...) would break its headers.
+#include <X11/Xlib.h>
+
+namespace varnel::test {
+namespace {
+
+// One connection for the whole process (Xvfb resets when its last client
+// leaves, and a test connecting during a reset is refused).
+Display* sharedDisplay() {
+  static Display* display = [] {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (Display* d = XOpenDisplay(nullptr)) return d;
+      if (!std::getenv("DISPLAY")) break;
+      usleep(100000);
+    }
+    return static_cast<Display*>(nullptr);
+  }();
+  return display;
+}
+
+class Vst3ViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    display = sharedDisplay();
+    if (!display) GTEST_SKIP() << "no X display";
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    plugin = makeVst3(linkedModule());
+    ASSERT_TRUE(plugin);
+  }
+  void TearDown() override {
+    plugin.reset();
+    if (display) {
+      XDestroyWindow(display, parent);
+      XSync(display, False);
+    }
+  }
+
+  v3_plugin_view** createView() {
+    v3_edit_controller** c = plugin->controller();
+    return methodsOf(c).create_view(c, "editor");
+  }
+  std::vector<Window> children() {
+    XSync(display, False);
+    Window root = 0, up = 0, *list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display, parent, &root, &up, &list, &count)) {
+      result.assign(list, list + count);
+      if (list) XFree(list);
+    }
+    return result;
+  }
+  v3_result attach(v3_plugin_view** view) {
+    return methodsOf(view).attached(view, reinterpret_cast<void*>(parent),
+                                    V3_VIEW_PLATFORM_TYPE_X11);
+  }
+  void send(Window window, int type, int x, int y, unsigned state) {
+    XEvent e = {};
+    e.xbutton.type = type;
+    e.xbutton.send_event = True;
+    e.xbutton.display = display;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.x = e.xbutton.x_root = x;
+    e.xbutton.y = e.xbutton.y_root = y;
+    e.xbutton.state = state;
+    e.xbutton.same_screen = True;
+    if (type != MotionNotify) e.xbutton.button = Button1;
+    XSendEvent(display, window, True,
+               type == MotionNotify ? PointerMotionMask
+                                    : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask),
+               &e);
+    XSync(display, False);
+    for (int i = 0; i < 3; ++i) frame.fireTimers();
+  }
+
+  Display* display = nullptr;
+  Window parent = 0;
+  host::Vst3Frame frame;
+  std::unique_ptr<host::Vst3Instance> plugin;
+};
+
+TEST_F(Vst3ViewTest, EmbeddedX11WithTheWindowsSizeAtEachScale) {
+  v3_plugin_view** view = createView();
+  ASSERT_NE(view, nullptr);
+  v3_edit_controller** c = plugin->controller();
+  EXPECT_EQ(methodsOf(c).create_view(c, "other"), nullptr);
+  EXPECT_EQ(methodsOf(c).create_view(c, nullptr), nullptr);
+  const v3_plugin_view& v = methodsOf(view);
+  EXPECT_EQ(v.is_platform_type_supported(view, V3_VIEW_PLATFORM_TYPE_X11), V3_OK);
+  EXPECT_NE(v.is_platform_type_supported(view, "HWND"), V3_OK);
+  EXPECT_NE(v.attached(view, reinterpret_cast<void*>(parent), "HWND"), V3_OK);
+  EXPECT_NE(attach(view), V3_OK) << "no frame, no run loop";
+  EXPECT_TRUE(children().empty());
+
+  void* object = nullptr;
+  ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object),
+            V3_OK);
+  auto** scale = static_cast<v3_plugin_view_content_scale**>(object);
+  const struct {
+    float scale;
+    bool accepted;
+    int32_t width, height;
+  } scales[] = {{2.0f, true, 1160, 1042}, {1.5f, true, 870, 782}, {0.0f, false, 870, 782},
+                {-1.0f, false, 870, 782}, {1.0f, true, 580, 521}};
+  for (const auto& s : scales) {
+    EXPECT_EQ(methodsOf(scale).set_content_scale_factor(scale, s.scale) == V3_OK, s.accepted);
+    v3_view_rect rect = {};
+    ASSERT_EQ(v.get_size(view, &rect), V3_OK);
+    EXPECT_EQ(rect.right - rect.left, s.width) << s.scale;
+    EXPECT_EQ(rect.bottom - rect.top, s.height) << s.scale;
+  }
+  EXPECT_NE(v.can_resize(view), V3_OK);
+  v3_view_rect other = {0, 0, 600, 521};
+  EXPECT_NE(v.on_size(view, &other), V3_OK);
+  ASSERT_EQ(v.check_size_constraint(view, &other), V3_OK);
+  EXPECT_EQ(other.right, 580);
+  unknownOf(scale).unref(scale);
+  unknownOf(view).unref(view);
+}
+
+TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
+  v3_plugin_view** view = createView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(methodsOf(view).set_frame(view, frame.frame()), V3_OK);
+  ASSERT_EQ(attach(view), V3_OK);
+  ASSERT_EQ(children().size(), 1u);
+  ASSERT_EQ(frame.timers().size(), 1u);
+  EXPECT_LE(frame.timers()[0].periodMs, 50u);
+  EXPECT_NE(attach(view), V3_OK) << "attached twice";
+  frame.fireTimers();
+
+  // Scale 2 while open: the window reopens at the new size and the frame is
+  // asked for it.
+  void* object = nullptr;
+  ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object),
+            V3_OK);
+  auto** scale = static_cast<v3_plugin_view_content_scale**>(object);
+  ASSERT_EQ(methodsOf(scale).set_content_scale_factor(scale, 2.0f), V3_OK);
+  unknownOf(scale).unref(scale);
+  ASSERT_EQ(frame.resizes.size(), 1u);
+  EXPECT_EQ(frame.resizes[0].right, 1160);
+  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(frame.timers().size(), 1u);
+
+  ASSERT_EQ(methodsOf(view).removed(view), V3_OK);
+  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(frame.timers().empty());
+  EXPECT_NE(methodsOf(view).removed(view), V3_OK) << "removed twice";
+  // The same view again, then a second view while the first shows: refused.
+  ASSERT_EQ(attach(view), V3_OK);
+  EXPECT_EQ(children().size(), 1u);
+  v3_plugin_view** second = createView();
+  ASSERT_NE(second, nullptr);
+  methodsOf(second).set_frame(second, frame.frame());
+  EXPECT_NE(attach(second), V3_OK);
+  unknownOf(second).unref(second);
+  // Released while attached: the window goes with it.
+  unknownOf(view).unref(view);
+  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(frame.timers().empty());
+
+  // A new view, and the plug-in released before it: the view keeps it alive.
+  v3_plugin_view** last = createView();
+  methodsOf(last).set_frame(last, frame.frame());
+  ASSERT_EQ(attach(last), V3_OK);
+  plugin.reset();
+  frame.fireTimers();
+  EXPECT_EQ(children().size(), 1u);
+  unknownOf(last).unref(last);
+  EXPECT_TRUE(children().empty());
+}
+
+TEST_F(Vst3ViewTest, KnobDragReachesTheHostAsBeginPerformEnd) {
+  v3_plugin_view** view = createView();
+  ASSERT_NE(view, nullptr);
+  methodsOf(view).set_frame(view, frame.frame());
+  ASSERT_EQ(attach(view), V3_OK);
+  frame.fireTimers();
+  const auto list = children();
+  ASSERT_EQ(list.size(), 1u);
+  constexpr int kKnob = 15;  // wet level
+  const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
+  const int y = layout::kKnobs[kKnob].top + layout::kKnobHeight / 2;
+  const double before = plugin->parameterValue(kKnob);
+
+  send(list[0], ButtonPress, x, y, 0);
+  send(list[0], MotionNotify, x, y - 20, Button1Mask);
+  send(list[0], MotionNotify, x, y - 40, Button1Mask);
+  send(list[0], ButtonRelease, x, y - 40, Button1Mask);
+
+  EXPECT_GT(plugin->parameterValue(kKnob), before) << "dragging up raises the value";
+  const auto edits = plugin->handler().edits();
+  ASSERT_GE(edits.size(), 3u);
+  EXPECT_EQ(edits.front().kind, host::Vst3Edit::kBegin);
+  EXPECT_EQ(edits.back().kind, host::Vst3Edit::kEnd);
+  for (size_t i = 1; i + 1 < edits.size(); ++i) EXPECT_EQ(edits[i].kind, host::Vst3Edit::kPerform);
+  for (const auto& e : edits) EXPECT_EQ(e.id, static_cast<v3_param_id>(kKnob));
+  EXPECT_EQ(edits[edits.size() - 2].value, plugin->parameterValue(kKnob));
+  // The processor does not report the editor's move a second time.
+  ASSERT_TRUE(plugin->start(44100.0, 64));
+  host::Vst3ParamChanges out;
+  ASSERT_EQ(plugin->process(nullptr, 0, nullptr, 0, 0, nullptr, &out), V3_OK);
+  EXPECT_EQ(out.find(kKnob), nullptr);
+  unknownOf(view).unref(view);
+}
+
+}  // namespace
+}  // namespace varnel::test

@@ -1,0 +1,176 @@
+// Varnel as a VST 3 plug-in: a thin adapter that owns one Lattice2 and
+// answers the host through the component, audio processor, edit controller
+// and MIDI mapping interfaces of one object (a "single component" effect:
+// the controller is the component itself, so both always see the same
+// effect and need no messages between them). Everything the effect does
+// stays in Lattice2; this class translates, splits blocks at parameter
+// points and carries values between the host's threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "params/lattice2_parameter_manager.h"
+#include "params/parameter_mailbox.h"
+#include "plugin/lattice2.h"
+#include "plugin/lattice2_view.h"
+#include "vst3/vst3_abi.h"
+
+namespace varnel::vst3 {
+
+// The class id hosts store in their sessions: never change it.
+inline constexpr v3_tuid kClassId = V3_ID(0x0D019EF0, 0xB8B746A4, 0xA6507E3F, 0xAD3EC8C9);
+inline constexpr char kClassName[] = "Varnel";
+inline constexpr char kVendor[] = "Quillon, Inc.";
+inline constexpr char kSubCategories[] = "Fx|EQ|Filter";
+
+// Parameter ids are the effect's parameter indexes 0..16, so hosts that
+// number what they show in list order give every control its VST number;
+// the program selector follows them.
+inline constexpr v3_param_id kProgramParamId = Lattice2::kNumParams;
+inline constexpr int32_t kParamCount = Lattice2::kNumParams + 1;
+inline constexpr int32_t kProgramSteps = Lattice2::kNumPrograms - 1;
+// MIDI controllers 0..127 reach the processor as these parameter ids
+// (IMidiMapping). They are not listed: hosts neither show nor automate them.
+inline constexpr v3_param_id kMidiControllerParamBase = 0x10000;
+
+// Channel layouts of the main buses the host may choose.
+enum class Layout : int { kStereo, kMono, kMonoToStereo };
+
+class Vst3Editor;
+
+class VarnelVst3 final : public Lattice2View {
+ public:
+  VarnelVst3();
+  ~VarnelVst3();
+
+  // The object as the host receives it from the factory: its component face.
+  void* componentInterface() { return &componentFace; }
+  uint32_t addRef();
+  uint32_t release();
+  v3_result queryInterface(const v3_tuid iid, void** object);
+
+  Lattice2& effect() { return *lattice; }
+  // The object behind any interface pointer it handed out (tests).
+  static VarnelVst3* fromInterface(void* face) { return from(face); }
+
+  // IPluginBase (component and controller share it: initialize and
+  // terminate may come once through each face).
+  v3_result initialize(v3_funknown** context);
+  v3_result terminate();
+
+  // IComponent
+  int32_t busCount(int32_t mediaType, int32_t direction) const;
+  v3_result busInfo(int32_t mediaType, int32_t direction, int32_t index, v3_bus_info* info) const;
+  v3_result activateBus(int32_t mediaType, int32_t direction, int32_t index) const;
+  v3_result setActive(bool state);
+  v3_result setState(v3_bstream** stream);
+  v3_result getState(v3_bstream** stream);
+
+  // IAudioProcessor
+  v3_result setBusArrangements(const v3_speaker_arrangement* inputs, int32_t inputCount,
+                               const v3_speaker_arrangement* outputs, int32_t outputCount);
+  v3_result busArrangement(int32_t direction, int32_t index, v3_speaker_arrangement* out) const;
+  v3_result setupProcessing(const v3_process_setup* setup);
+  v3_result setProcessing(bool state);
+  v3_result process(v3_process_data* data);
+
+  // IEditController
+  v3_result setComponentState(v3_bstream** stream);
+  v3_result parameterInfo(int32_t index, v3_param_info* info) const;
+  v3_result valueToText(v3_param_id id, double value, int16_t* text) const;
+  v3_result textToValue(v3_param_id id, const int16_t* text, double* value) const;
+  double normalizedToPlain(v3_param_id id, double value) const;
+  double plainToNormalized(v3_param_id id, double plain) const;
+  double parameterNormalized(v3_param_id id) const;
+  v3_result setComponentHandler(v3_component_handler** handler);
+  v3_plugin_view** createView(const char* name);
+
+  // IMidiMapping
+  v3_result midiControllerAssignment(int32_t bus, int16_t channel, int16_t controller,
+                                     v3_param_id* id) const;
+
+  // What the editor asks of the plug-in (UI thread): the moves reach the
+  // host as beginEdit / performEdit / endEdit.
+  float parameterValue(int index) const;
+  void beginGesture(int index);
+  void changeParameter(int index, float normalized);
+  void endGesture(int index);
+  void toggleLearn(int index);
+  // Tells the host the session changed after a controller was learned
+  // (UI thread; the processor only flags it).
+  void reportLearnedBindings();
+
+  // Lattice2View: every parameter move and learn outline, possibly on the
+  // audio thread. Only atomics are touched.
+  void setParameter(int index, float value) override;
+  void highlightControl(int index, bool on) override;
+
+  // The editor, made at the first createView and kept until the plug-in
+  // goes (view file).
+  std::atomic<Vst3Editor*>& editorState() { return editor; }
+
+ private:
+  struct Face {
+    const void* vtable;
+    VarnelVst3* owner;
+  };
+  static VarnelVst3* from(void* self) { return static_cast<Face*>(self)->owner; }
+  friend struct Vtables;
+
+  bool readState(v3_bstream** stream, uint8_t* state) const;
+  bool applyState(const uint8_t* state);
+  void writeStateBytes(uint8_t* state);
+  void applyChange(v3_param_id id, double value);
+  void reportChanges(v3_param_changes** out, int32_t offset);
+  void reportOne(v3_param_changes** out, v3_param_id id, double value, int32_t offset);
+
+  Face componentFace;
+  Face processorFace;
+  Face controllerFace;
+  Face midiMappingFace;
+  std::atomic<uint32_t> references{1};
+  int initializeCount = 0;
+
+  std::unique_ptr<Lattice2> lattice;
+
+  v3_component_handler** handler = nullptr;
+  v3_component_handler2** handler2 = nullptr;
+
+  std::atomic<bool> active{false};
+  std::atomic<bool> processing{false};
+  std::atomic<int> layout{static_cast<int>(Layout::kStereo)};
+  double sampleRate = 44100.0;
+  std::atomic<int> currentProgram{0};
+  // Values the host was last told of (or told us) per parameter id; the
+  // last slot is the program's normalized value.
+  std::atomic<float> hostKnown[kParamCount];
+  // One bit per parameter the effect moved since the processor last
+  // reported: only those can differ from what the host knows.
+  ParameterMailbox<Lattice2::kNumParams> movedParameters;
+  // Set by the processor when learning bound a controller.
+  std::atomic<bool> bindingsLearned{false};
+  std::atomic<Vst3Editor*> editor{nullptr};
+};
+
+// The CRC-32 (IEEE) that closes a saved state, over everything before it.
+uint32_t stateChecksum(const uint8_t* data, size_t size);
+// Size of the component state: header, the effect's bank, checksum.
+size_t stateSize();
+
+// The view's side, from the view file (or no_view.cpp in a build without
+// the editor).
+v3_plugin_view** createEditorView(VarnelVst3& plugin);
+void destroyEditor(VarnelVst3& plugin);
+void viewParameterChanged(VarnelVst3& plugin, int index, float normalized);
+void viewHighlight(VarnelVst3& plugin, int index, bool on);
+
+}  // namespace varnel::vst3
+
+// The module's entry points (exported; see exports.map).
+extern "C" {
+__attribute__((visibility("default"))) v3_plugin_factory** GetPluginFactory();
+__attribute__((visibility("default"))) bool ModuleEntry(void* libraryHandle);
+__attribute__((visibility("default"))) bool ModuleExit();
+}
