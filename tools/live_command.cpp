@@ -204,7 +204,8 @@ LiveOptions parseOptions(const ParsedArguments& args) {
   options.statePath = args.value("--state");
   options.screenshot = args.value("--screenshot");
   options.plugin = args.value("--plugin");
-  if (args.has("--state") && options.statePath.empty()) throw UsageError("--state needs a file name");
+  if (args.has("--state") && options.statePath.empty())
+    throw UsageError("--state needs a file name");
   if (args.has("--screenshot") && options.screenshot.empty())
     throw UsageError("--screenshot needs a file name");
   if (!options.gui && !options.screenshot.empty())
@@ -277,7 +278,8 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
   ctx.out << "varnel live: running as JACK client '" << name << "' at " << engine.sampleRate()
           << " Hz, " << engine.bufferSize() << " frames per period; Ctrl+C stops it" << std::endl;
 
-  uint32_t reportedXruns = 0, reportedRate = engine.sampleRate(), reportedSize = engine.bufferSize();
+  uint32_t reportedXruns = 0, reportedRate = engine.sampleRate(),
+           reportedSize = engine.bufferSize();
   auto lastXrunReport = std::chrono::steady_clock::time_point{};
   int idles = 0;
   bool screenshotTaken = false;

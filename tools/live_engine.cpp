@@ -51,7 +51,8 @@ LiveEngine::LiveEngine(const std::string& clientName, bool mono) : channels_(mon
   const char* inNames[2] = {mono ? "in" : "in_1", "in_2"};
   const char* outNames[2] = {mono ? "out" : "out_1", "out_2"};
   for (int c = 0; c < channels_; ++c) {
-    inputs_[c] = jack_port_register(client_, inNames[c], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    inputs_[c] =
+        jack_port_register(client_, inNames[c], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     outputs_[c] =
         jack_port_register(client_, outNames[c], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
   }

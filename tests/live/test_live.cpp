@@ -69,7 +69,8 @@ std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& si
   std::vector<float> interleaved;
   for (size_t i = 0; i < signal[0].size(); ++i)
     for (int c = 0; c < channels; ++c) interleaved.push_back(signal[c][i]);
-  tool::writeSoundFile(dir / "in.wav", interleaved, channels, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  tool::writeSoundFile(dir / "in.wav", interleaved, channels, rate,
+                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   std::vector<std::string> args = {dir / "in.wav", dir / "ref.wav", "--plugin", VARNEL_PLUGIN_PATH,
                                    "--block", std::to_string(block), "--tail", "0.1", "--float"};
   args.insert(args.end(), settings.begin(), settings.end());
@@ -150,7 +151,12 @@ TEST_F(Live, PlaysWhatRenderRendersAtTheServersPeriod) {
     std::vector<std::string> settings;
     int newPeriod;  // the buffer size the test switches to before playing, or 0
   } cases[] = {
-      {"stereo, a program and a --set", 48000, 256, 2, {"--program", "3", "--set", "Wet Level=6"}, 0},
+      {"stereo, a program and a --set",
+       48000,
+       256,
+       2,
+       {"--program", "3", "--set", "Wet Level=6"},
+       0},
       {"mono, a period that is no multiple of 16", 44100, 200, 1, {"--program", "Twin Peaks"}, 0},
       {"buffer size changed while running", 48000, 256, 2, {"--program", "9"}, 1024},
   };
@@ -200,7 +206,8 @@ TEST_F(Live, ControllerMovesItsBoundParameterAndStateIsSavedOnSigterm) {
   const auto level = [&] {
     const std::vector<float>& take = tester.recorded(0);
     double sum = 0;
-    for (size_t i = take.size() / 2; i < take.size(); ++i) sum += static_cast<double>(take[i]) * take[i];
+    for (size_t i = take.size() / 2; i < take.size(); ++i)
+      sum += static_cast<double>(take[i]) * take[i];
     return std::sqrt(sum / static_cast<double>(take.size() / 2));
   };
   ASSERT_TRUE(tester.playAndRecord(signal, signal[0].size()));
