@@ -47,6 +47,14 @@ bool waitFor(Done done, double seconds) {
   return done();
 }
 
+// True once `varnel live` writing to `logPath` says it runs: its client is
+// active and its ports can be connected.
+inline bool liveIsRunning(const std::string& logPath, double seconds = 20) {
+  return waitFor([&] {
+    return fileText(logPath).find("running as JACK client") != std::string::npos;
+  }, seconds);
+}
+
 inline bool onPath(const char* program) {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path ? path : "/usr/bin:/bin");

@@ -35,18 +35,6 @@ std::unique_ptr<Child> startLive(std::vector<std::string> args, const std::strin
   return std::make_unique<Child>(argv, log);
 }
 
-// True once the client's MIDI input exists (it is registered last).
-bool portsAppear(const std::string& client, double seconds = 15) {
-  jack_status_t status;
-  jack_client_t* watcher = jack_client_open("watcher", JackNoStartServer, &status);
-  if (!watcher) return false;
-  const std::string port = client + ":midi_in";
-  const bool found = waitFor([&] { return jack_port_by_name(watcher, port.c_str()) != nullptr; },
-                             seconds);
-  jack_client_close(watcher);
-  return found;
-}
-
 // Half a second of deterministic noise, tones and a click per channel.
 std::vector<std::vector<float>> testSignal(int channels, int rate) {
   std::vector<std::vector<float>> signal(static_cast<size_t>(channels));
@@ -168,7 +156,7 @@ TEST_F(Live, PlaysWhatRenderRendersAtTheServersPeriod) {
     std::vector<std::string> args = c.settings;
     if (c.channels == 1) args.push_back("--mono");
     auto live = startLive(args, caseDir / "live.log");
-    ASSERT_TRUE(portsAppear("Varnel")) << fileText(caseDir / "live.log");
+    ASSERT_TRUE(liveIsRunning(caseDir / "live.log")) << fileText(caseDir / "live.log");
     TestClient tester(c.channels, "Varnel");
     ASSERT_TRUE(tester.ready());
     int period = c.period;
@@ -197,7 +185,7 @@ TEST_F(Live, ControllerMovesItsBoundParameterAndStateIsSavedOnSigterm) {
   writeFile(dir / "bound.fxb", bankWithWetLevelOn74());
   auto live = startLive({"--preset", dir / "bound.fxb", "--state", dir / "state.fxb"},
                         dir / "live.log");
-  ASSERT_TRUE(portsAppear("Varnel")) << log();
+  ASSERT_TRUE(liveIsRunning(dir / "live.log")) << log();
   TestClient tester(2, "Varnel");
   ASSERT_TRUE(tester.ready());
 
@@ -237,7 +225,7 @@ TEST_F(Live, StateIsLoadedAtStartAndSavedAgainOnCtrlC) {
   {
     auto live = startLive({"--state", state, "--program", "2", "--set", "Wet Level=6"},
                           dir / "live.log");
-    ASSERT_TRUE(portsAppear("Varnel")) << log();
+    ASSERT_TRUE(liveIsRunning(dir / "live.log")) << log();
     live->signal(SIGTERM);
     ASSERT_EQ(live->waitExit(10), 0) << log();
   }
@@ -250,7 +238,7 @@ TEST_F(Live, StateIsLoadedAtStartAndSavedAgainOnCtrlC) {
 
   // Started from the state alone and stopped with Ctrl+C: the same state.
   auto live = startLive({"--state", state}, dir / "live2.log");
-  ASSERT_TRUE(portsAppear("Varnel")) << fileText(dir / "live2.log");
+  ASSERT_TRUE(liveIsRunning(dir / "live2.log")) << fileText(dir / "live2.log");
   live->signal(SIGINT);
   ASSERT_EQ(live->waitExit(10), 0) << fileText(dir / "live2.log");
   EXPECT_EQ(fileText(state), first);
@@ -316,7 +304,7 @@ TEST(LiveServer, NoServerGivesOneLineAndExitCode1) {
 TEST_F(Live, ServerKilledWhileRunningStopsVarnelWithItsStateSaved) {
   ASSERT_TRUE(startServer(48000, 256));
   auto live = startLive({"--state", dir / "state.fxb", "--program", "5"}, dir / "live.log");
-  ASSERT_TRUE(portsAppear("Varnel")) << log();
+  ASSERT_TRUE(liveIsRunning(dir / "live.log")) << log();
   server->kill();
   EXPECT_EQ(live->waitExit(15), 1) << log();
   EXPECT_NE(log().find("the JACK server went away"), std::string::npos) << log();

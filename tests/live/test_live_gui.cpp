@@ -8,10 +8,16 @@
 #include <cstring>
 
 #include "../tools/temp_dir.h"
+#include "editor/lattice2_layout.h"
 #include "jack_fixture.h"
+#include "plugin/lattice2.h"
+#include "tools/preset_file.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include "tests/editor/x_session.h"
 
 namespace varnel::livetest {
 namespace {
@@ -26,12 +32,17 @@ class VirtualScreen {
         std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
                                  "-nolisten", "tcp", "-noreset"},
         dir + "/xvfb.log");
+    // The display number arrives on a line of its own, among the server's
+    // warnings (which share the log).
     waitFor([&] {
-      const std::string text = fileText(dir + "/xvfb.log");
-      const size_t end = text.find('\n');
-      if (end == std::string::npos || end == 0) return false;
-      name_ = ":" + text.substr(0, end);
-      return true;
+      std::istringstream lines(fileText(dir + "/xvfb.log"));
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos &&
+            !lines.eof()) {
+          name_ = ":" + line;
+          return true;
+        }
+      return false;
     }, 10);
     if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
   }
@@ -124,6 +135,60 @@ TEST_F(LiveEditor, ClosingTheWindowStopsVarnelWithItsStateSaved) {
   EXPECT_EQ(live.waitExit(10), 0) << fileText(dir / "live.log");
   EXPECT_NE(fileText(dir / "live.log").find("stopped"), std::string::npos);
   EXPECT_FALSE(fileText(dir / "state.fxb").empty());
+}
+
+// The editor's knobs drive the effect in the JACK application as in the
+// plug-ins: Control+Shift+click learns the controller that then arrives on
+// midi_in twice, and a drag moves its parameter. Both end up in the state.
+TEST_F(LiveEditor, LearnsAControllerAndFollowsADrag) {
+  Child live({VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--name", "Learn",
+              "--state", dir / "state.fxb"},
+             dir / "live.log");
+  Window window = 0;
+  ASSERT_TRUE(waitFor([&] { return (window = findWindow(screen->display(), "Learn")) != 0; }, 20))
+      << fileText(dir / "live.log");
+  ASSERT_TRUE(liveIsRunning(dir / "live.log")) << fileText(dir / "live.log");
+  TestClient tester(2, "Learn");
+  ASSERT_TRUE(tester.ready());
+  varnel::test::User user(screen->display(), window);
+  const auto centre = [](int knob) {
+    const auto place = varnel::layout::kKnobs[static_cast<size_t>(knob)];
+    return std::pair{place.left + varnel::layout::kKnobWidth / 2,
+                     place.top + varnel::layout::kKnobHeight / 2};
+  };
+
+  // The window gets a moment to be drawn before it is clicked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto [wetX, wetY] = centre(Lattice2::kWetLevel);
+  user.moveTo(wetX, wetY);
+  user.holdKey(XK_Control_L);
+  user.holdKey(XK_Shift_L);
+  user.click(1);
+  user.releaseKey(XK_Shift_L);
+  user.releaseKey(XK_Control_L);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tester.controlChange(30, 64);
+  tester.controlChange(30, 64);
+  tester.controlChange(30, 127);  // bound now: Wet Level to its top
+
+  const auto [dryX, dryY] = centre(Lattice2::kDryLevel);
+  user.moveTo(dryX, dryY);
+  user.press(1);
+  for (int moved = 10; moved <= 50; moved += 10) user.moveTo(dryX, dryY - moved);
+  user.release(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  askToClose(screen->display(), window);
+  ASSERT_EQ(live.waitExit(10), 0) << fileText(dir / "live.log");
+  const tool::PresetFile state = tool::readPresetFile(dir / "state.fxb");
+  ASSERT_EQ(state.chunk.size(), Lattice2::kNumPrograms * sizeof(Lattice2Program));
+  Lattice2Program saved;
+  std::memcpy(&saved, state.chunk.data(), sizeof saved);
+  EXPECT_EQ(saved.controller(Lattice2::kWetLevel), 30);
+  EXPECT_EQ(saved.value(Lattice2::kWetLevel), 1.0f);
+  // 200 pixels cover the whole range: 50 up add a quarter.
+  const float dryBefore = Lattice2(nullptr).getParameter(Lattice2::kDryLevel);
+  EXPECT_NEAR(saved.value(Lattice2::kDryLevel), dryBefore + 0.25f, 1e-4f);
 }
 
 }  // namespace
