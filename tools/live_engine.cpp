@@ -22,20 +22,19 @@ constexpr auto relaxed = std::memory_order_relaxed;
 LiveEngine& self(void* engine) { return *static_cast<LiveEngine*>(engine); }
 
 void quiet(const char*) {}
-void toStandardError(const char* message) { std::fprintf(stderr, "JACK: %s\n", message); }
 
 }  // namespace
 
 LiveEngine::LiveEngine(const std::string& clientName, bool mono) : channels_(mono ? 1 : 2) {
   jack_status_t status{};
-  // libjack explains a failed connection in several lines of its own; the
-  // one line below says it all.
+  // libjack explains a failed connection, or a server that went away, in
+  // several lines of its own (and may do so from the process thread); our
+  // own one line says it all.
   jack_set_error_function(&quiet);
   jack_set_info_function(&quiet);
   // JackNoStartServer: without a server, fail at once instead of trying to
   // start one (which may hang or spawn a server behind the user's back).
   client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
-  jack_set_error_function(&toStandardError);
   if (!client_) {
     if (status & JackServerFailed) throw ToolError(kNoServer);
     if (status & JackInvalidOption) throw ToolError("the JACK server refused the client's options");

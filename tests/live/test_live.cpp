@@ -308,6 +308,10 @@ TEST_F(Live, ServerKilledWhileRunningStopsVarnelWithItsStateSaved) {
   server->kill();
   EXPECT_EQ(live->waitExit(15), 1) << log();
   EXPECT_NE(log().find("the JACK server went away"), std::string::npos) << log();
+  // Only our own lines: libjack's explanations are kept quiet.
+  std::istringstream lines(log());
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.starts_with("varnel live: ")) << line;
   int current = -1;
   savedProgram(dir / "state.fxb", 0, &current);
   EXPECT_EQ(current, 5);
