@@ -266,6 +266,15 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
   const std::string name = engine.clientName();
 
   std::unique_ptr<EditorWindow> shown;
+  // However run() ends, the process callback stops and forgets the editor
+  // before the editor goes (declared after it, so destroyed first).
+  struct DetachEditor {
+    LiveEngine& engine;
+    ~DetachEditor() {
+      engine.stop();
+      engine.setEditor(nullptr);
+    }
+  } detachEditor{engine};
   if (options.gui) {
     shown = openEditor(engine.effect(), options, name);
     engine.setEditor(shown->editor.get());

@@ -116,40 +116,71 @@ inline void silenceJack() {
 }
 
 // `jackd -d dummy` at a chosen rate and period, under a name of its own.
+//
+// JACK keeps a registry of its servers in shared memory, eight entries for
+// all servers of a user, and a server's entry goes only when it stops
+// cleanly or when a server of the same name starts again. A killed server
+// is therefore followed by a short-lived one of its name, stopped cleanly,
+// so killing servers in tests never fills the registry for everyone.
 class JackServer {
  public:
   static bool available() { return onPath("jackd"); }
 
-  JackServer(int rate, int period, const std::string& logPath) {
+  JackServer(int rate, int period, const std::string& logPath)
+      : rate_(rate), period_(period), logPath_(logPath) {
     static int count = 0;
     name_ = "varnel-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     silenceJack();
+    ready_ = start();
+  }
+  ~JackServer() { stop(); }
+
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+  // Kills the server as a crash would (no word to its clients).
+  void kill() {
+    if (!server_) return;
+    server_->signal(SIGKILL);
+    server_->waitExit(10);
+    server_.reset();
+    reclaimEntry();
+  }
+  void stop() {
+    if (!server_) return;
+    server_->signal(SIGTERM);
+    if (server_->waitExit(10) >= 0) {
+      server_.reset();
+      return;
+    }
+    kill();
+  }
+
+ private:
+  bool start() {
     // No real-time scheduling: the test machine may not grant it.
     server_ = std::make_unique<Child>(
         std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r",
-                                 std::to_string(rate), "-p", std::to_string(period)},
-        logPath);
-    ready_ = waitFor([] {
+                                 std::to_string(rate_), "-p", std::to_string(period_)},
+        logPath_);
+    return waitFor([] {
       jack_status_t status;
       jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
       if (probe) jack_client_close(probe);
       return probe != nullptr;
     }, 15);
   }
-  ~JackServer() { stop(); }
 
-  bool ready() const { return ready_; }
-  const std::string& name() const { return name_; }
-  void kill() { server_->signal(SIGKILL), server_->waitExit(5); }
-  void stop() {
-    if (!server_) return;
-    server_->signal(SIGTERM);
-    if (server_->waitExit(10) < 0) kill();
+  void reclaimEntry() {
+    if (start()) {
+      server_->signal(SIGTERM);
+      server_->waitExit(10);
+    }
     server_.reset();
   }
 
- private:
+  const int rate_, period_;
+  const std::string logPath_;
   std::string name_;
   std::unique_ptr<Child> server_;
   bool ready_ = false;
