@@ -247,6 +247,51 @@ TEST_F(Live, StateIsLoadedAtStartAndSavedAgainOnCtrlC) {
     EXPECT_TRUE(name == "state.fxb" || name.ends_with(".log")) << name;
 }
 
+// The connections made at start: --auto-connect to the dummy driver's
+// "system" ports, or the ports named; a port that does not exist stops
+// Varnel with one line naming it.
+TEST_F(Live, ConnectsWhatTheCommandLineAsks) {
+  ASSERT_TRUE(startServer(48000, 256));
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> connections;  // (ours, theirs)
+    const char* error;  // for a refused command line
+  } cases[] = {
+      {"auto-connect", {"--auto-connect"},
+       {{"Varnel:in_1", "system:capture_1"}, {"Varnel:in_2", "system:capture_2"},
+        {"Varnel:out_1", "system:playback_1"}, {"Varnel:out_2", "system:playback_2"}},
+       nullptr},
+      {"mono, named ports", {"--mono", "--connect-in", "system:capture_2", "--connect-out",
+                             "system:playback_1"},
+       {{"Varnel:in", "system:capture_2"}, {"Varnel:out", "system:playback_1"}}, nullptr},
+      {"a port that does not exist", {"--connect-out", "nowhere:at_all"}, {},
+       "there is no JACK port 'nowhere:at_all'"},
+  };
+  jack_status_t status;
+  jack_client_t* watcher = jack_client_open("watcher", JackNoStartServer, &status);
+  ASSERT_NE(watcher, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string logPath = dir / (std::string(c.what) + ".log");
+    auto live = startLive(c.args, logPath);
+    if (c.error) {
+      EXPECT_EQ(live->waitExit(15), 1);
+      EXPECT_NE(fileText(logPath).find(c.error), std::string::npos) << fileText(logPath);
+      continue;
+    }
+    ASSERT_TRUE(liveIsRunning(logPath)) << fileText(logPath);
+    for (const auto& [ours, theirs] : c.connections) {
+      jack_port_t* port = jack_port_by_name(watcher, ours.c_str());
+      ASSERT_NE(port, nullptr) << ours;
+      EXPECT_TRUE(jack_port_connected_to(port, theirs.c_str())) << ours << " -> " << theirs;
+    }
+    live->signal(SIGTERM);
+    EXPECT_EQ(live->waitExit(10), 0) << fileText(logPath);
+  }
+  jack_client_close(watcher);
+}
+
 // A damaged state is refused before any server is asked (none runs here),
 // with one line, and the file stays as it was.
 TEST(LiveState, DamagedStateIsRefusedAndKept) {
