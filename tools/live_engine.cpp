@@ -38,13 +38,8 @@ LiveEngine::LiveEngine(const std::string& clientName, bool mono) : channels_(mon
   if (!client_) {
     if (status & JackServerFailed) throw ToolError(kNoServer);
     if (status & JackInvalidOption) throw ToolError("the JACK server refused the client's options");
-    throw ToolError("the JACK server refused the client '" + clientName + "' (status 0x" +
-                    [&] {
-                      char hex[16];
-                      std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(status));
-                      return std::string(hex);
-                    }() +
-                    ")");
+    throw ToolError("the JACK server refused the client '" + clientName + "' (JACK status " +
+                    std::to_string(static_cast<unsigned>(status)) + ")");
   }
 
   const char* inNames[2] = {mono ? "in" : "in_1", "in_2"};
