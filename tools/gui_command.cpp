@@ -1,8 +1,6 @@
 #include "tools/gui_command.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
 
 #include <charconv>
 #include <chrono>
@@ -19,6 +17,7 @@
 #include "tools/commands.h"
 #include "tools/plugin_locator.h"
 #include "tools/tool_error.h"
+#include "tools/top_level_window.h"
 
 namespace varnel::tool {
 
@@ -45,96 +44,6 @@ struct GuiOptions {
   std::string plugin;
   std::string screenshot;
 };
-
-// The host's side of the window: a fixed-size top-level window.
-class TopLevelWindow {
- public:
-  TopLevelWindow(Display* display, int width, int height) : display(display) {
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
-                                 BlackPixel(display, DefaultScreen(display)));
-    XStoreName(display, window, "Varnel");
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-    deleteMessage = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteMessage, 1);
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-  }
-  ~TopLevelWindow() {
-    if (!closed) XDestroyWindow(display, window);
-    XSync(display, False);
-  }
-
-  void* handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window)); }
-  Window id() const { return window; }
-
-  // Reads pending events; false once the user closed the window.
-  bool stillOpen() {
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      if (event.type == MapNotify) mapped = true;
-      if (event.type == ClientMessage &&
-          static_cast<Atom>(event.xclient.data.l[0]) == deleteMessage)
-        return false;
-      if (event.type == DestroyNotify) {
-        closed = true;
-        return false;
-      }
-    }
-    return true;
-  }
-  bool isMapped() const { return mapped; }
-
- private:
-  Display* display;
-  Window window;
-  Atom deleteMessage;
-  bool mapped = false;
-  bool closed = false;
-};
-
-bool saveScreenshot(Display* display, Window window, int width, int height,
-                    const std::string& path) {
-  // The server only reads back what lies on its screen.
-  XWindowAttributes root;
-  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
-  if (width > root.width || height > root.height) {
-    throw ToolError("the " + std::to_string(width) + " x " + std::to_string(height) +
-                    " window does not fit on the " + std::to_string(root.width) + " x " +
-                    std::to_string(root.height) + " screen, so it cannot be captured");
-  }
-  XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  auto channel = [](unsigned long pixel, unsigned long mask) -> uint32_t {
-    if (!mask) return 0;
-    while (!(mask & 1)) {
-      mask >>= 1;
-      pixel >>= 1;
-    }
-    return static_cast<uint32_t>((pixel & mask) * 255 / mask);
-  };
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      row[x] = channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
-               channel(pixel, image->blue_mask);
-    }
-  }
-  XDestroyImage(image);
-  cairo_surface_mark_dirty(surface);
-  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return written;
-}
 
 int showEditor(const GuiOptions& options, const std::string& executablePath) {
   auto library = openPlugin(options.plugin, executablePath);

@@ -13,6 +13,7 @@
 #include "tools/renderer.h"
 #include "tools/tool_error.h"
 #include "tools/gui_command.h"
+#include "tools/live_command.h"
 #include "varnel_version.h"
 
 namespace {
@@ -26,6 +27,7 @@ commands:
   preset save|show|load  VST 2 preset files (.fxp program, .fxb bank)
   demo [DIR]           test signal through all twelve programs, with plots
   gui                  open the plug-in's editor window
+  live                 run Varnel as a JACK application, with its editor
 
 'varnel COMMAND --help' describes each command; 'varnel --version' prints
 the version of the tool and of the plug-ins it came with.
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     else if (command == "preset") code = runPreset(ctx, args);
     else if (command == "demo") code = runDemo(ctx, args);
     else if (command == "gui") code = runGui(ctx, args);
+    else if (command == "live") code = runLive(ctx, args);
     else
       std::fprintf(stderr, "varnel: unknown command '%s' (see 'varnel --help')\n", command.c_str());
     return code != 0 && stopRequested() ? 130 : code;

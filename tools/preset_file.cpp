@@ -236,8 +236,14 @@ std::vector<uint8_t> encodeProgramFile(VstInt32 fxVersion, VstInt32 numParams,
 }
 
 std::vector<uint8_t> encodeBankFile(VstInt32 fxVersion, VstInt32 numPrograms,
-                                    std::span<const uint8_t> chunk) {
-  return encode(kOpaqueBank, kOpaqueBankHeader, fxVersion, numPrograms, chunk);
+                                    std::span<const uint8_t> chunk, VstInt32 currentProgram) {
+  std::vector<uint8_t> out = encode(kOpaqueBank, kOpaqueBankHeader, fxVersion, numPrograms, chunk);
+  if (currentProgram >= 0) {
+    // Format version 2 adds the current program to the header.
+    putInt32(out, 12, 2);
+    putInt32(out, 28, currentProgram);
+  }
+  return out;
 }
 
 }  // namespace varnel::tool

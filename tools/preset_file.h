@@ -42,8 +42,10 @@ PresetFile readPresetFile(const std::string& path);
 std::vector<uint8_t> encodeProgramFile(VstInt32 fxVersion, VstInt32 numParams,
                                        const std::string& programName,
                                        std::span<const uint8_t> chunk);
+// With a current program (0 or more) the bank is written in format version 2,
+// which records it.
 std::vector<uint8_t> encodeBankFile(VstInt32 fxVersion, VstInt32 numPrograms,
-                                    std::span<const uint8_t> chunk);
+                                    std::span<const uint8_t> chunk, VstInt32 currentProgram = -1);
 
 // "'VRNL'" for printable codes, "0x12345678" otherwise.
 std::string fourCCText(VstInt32 code);

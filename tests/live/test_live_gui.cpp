@@ -1,0 +1,195 @@
+// `varnel live` with its editor, on an Xvfb server of the test's own: the
+// window shows the same editor as `varnel gui` (pixel for pixel), and
+// closing it stops Varnel cleanly with its state saved. Skipped where jackd
+// or Xvfb is missing.
+// gtest and our headers before Xlib, whose macros (None, Bool) they would meet.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../tools/temp_dir.h"
+#include "editor/lattice2_layout.h"
+#include "jack_fixture.h"
+#include "plugin/lattice2.h"
+#include "tools/preset_file.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include "tests/editor/x_session.h"
+
+namespace varnel::livetest {
+namespace {
+
+using tool::testing::TempDir;
+
+// Xvfb on a display it chooses (-displayfd), for this test alone.
+class VirtualScreen {
+ public:
+  explicit VirtualScreen(const std::string& dir) {
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp", "-noreset"},
+        dir + "/xvfb.log");
+    // The display number arrives on a line of its own, among the server's
+    // warnings (which share the log).
+    waitFor([&] {
+      std::istringstream lines(fileText(dir + "/xvfb.log"));
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos &&
+            !lines.eof()) {
+          name_ = ":" + line;
+          return true;
+        }
+      return false;
+    }, 10);
+    if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
+  }
+  ~VirtualScreen() {
+    if (display_) XCloseDisplay(display_);
+  }
+  Display* display() const { return display_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// A top-level window with this title, or 0.
+Window findWindow(Display* display, const char* title) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (std::strcmp(name, title) == 0) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What a window manager sends when the user closes a window.
+void askToClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+class LiveEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!JackServer::available()) GTEST_SKIP() << "jackd is not installed";
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    screen = std::make_unique<VirtualScreen>(dir.path().string());
+    ASSERT_NE(screen->display(), nullptr) << "Xvfb did not start";
+    setenv("DISPLAY", screen->name().c_str(), 1);
+    // The scale the editor chooses follows the screen; the test's is 96 dpi.
+    unsetenv("VARNEL_UI_SCALE");
+    unsetenv("GDK_SCALE");
+    server = std::make_unique<JackServer>(48000, 256, dir / "jackd.log");
+    ASSERT_TRUE(server->ready()) << fileText(dir / "jackd.log");
+  }
+
+  TempDir dir;
+  std::unique_ptr<VirtualScreen> screen;
+  std::unique_ptr<JackServer> server;
+};
+
+TEST_F(LiveEditor, ShowsTheSameEditorAsVarnelGui) {
+  Child gui({VARNEL_TOOL_PATH, "gui", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot",
+             dir / "gui.png"},
+            dir / "gui.log");
+  ASSERT_EQ(gui.waitExit(30), 0) << fileText(dir / "gui.log");
+  Child live({VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot",
+              dir / "live.png"},
+             dir / "live.log");
+  ASSERT_EQ(live.waitExit(30), 0) << fileText(dir / "live.log");
+  const std::string picture = fileText(dir / "live.png");
+  ASSERT_GT(picture.size(), 24u);
+  // The PNG's IHDR: width and height, big-endian.
+  EXPECT_EQ(picture.substr(16, 8), std::string("\0\0\x02\x44\0\0\x02\x09", 8)) << "not 580 x 521";
+  EXPECT_TRUE(picture == fileText(dir / "gui.png")) << "the pictures differ";
+}
+
+TEST_F(LiveEditor, ClosingTheWindowStopsVarnelWithItsStateSaved) {
+  Child live({VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--name", "Filter",
+              "--program", "4", "--state", dir / "state.fxb"},
+             dir / "live.log");
+  Window window = 0;
+  ASSERT_TRUE(waitFor([&] { return (window = findWindow(screen->display(), "Filter")) != 0; }, 20))
+      << fileText(dir / "live.log");
+  askToClose(screen->display(), window);
+  EXPECT_EQ(live.waitExit(10), 0) << fileText(dir / "live.log");
+  EXPECT_NE(fileText(dir / "live.log").find("stopped"), std::string::npos);
+  EXPECT_FALSE(fileText(dir / "state.fxb").empty());
+}
+
+// The editor's knobs drive the effect in the JACK application as in the
+// plug-ins: Control+Shift+click learns the controller that then arrives on
+// midi_in twice, and a drag moves its parameter. Both end up in the state.
+TEST_F(LiveEditor, LearnsAControllerAndFollowsADrag) {
+  Child live({VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--name", "Learn",
+              "--state", dir / "state.fxb"},
+             dir / "live.log");
+  Window window = 0;
+  ASSERT_TRUE(waitFor([&] { return (window = findWindow(screen->display(), "Learn")) != 0; }, 20))
+      << fileText(dir / "live.log");
+  ASSERT_TRUE(liveIsRunning(dir / "live.log")) << fileText(dir / "live.log");
+  TestClient tester(2, "Learn");
+  ASSERT_TRUE(tester.ready());
+  varnel::test::User user(screen->display(), window);
+  const auto centre = [](int knob) {
+    const auto place = varnel::layout::kKnobs[static_cast<size_t>(knob)];
+    return std::pair{place.left + varnel::layout::kKnobWidth / 2,
+                     place.top + varnel::layout::kKnobHeight / 2};
+  };
+
+  // The window gets a moment to be drawn before it is clicked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto [wetX, wetY] = centre(varnel::kWetLevel);
+  user.moveTo(wetX, wetY);
+  user.holdKey(XK_Control_L);
+  user.holdKey(XK_Shift_L);
+  user.click(1);
+  user.releaseKey(XK_Shift_L);
+  user.releaseKey(XK_Control_L);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tester.controlChange(30, 64);
+  tester.controlChange(30, 64);
+  tester.controlChange(30, 127);  // bound now: Wet Level to its top
+
+  const auto [dryX, dryY] = centre(varnel::kDryLevel);
+  user.moveTo(dryX, dryY);
+  user.press(1);
+  for (int moved = 10; moved <= 50; moved += 10) user.moveTo(dryX, dryY - moved);
+  user.release(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  askToClose(screen->display(), window);
+  ASSERT_EQ(live.waitExit(10), 0) << fileText(dir / "live.log");
+  const tool::PresetFile state = tool::readPresetFile(dir / "state.fxb");
+  ASSERT_EQ(state.chunk.size(), Lattice2::kNumPrograms * sizeof(Lattice2Program));
+  Lattice2Program saved;
+  std::memcpy(&saved, state.chunk.data(), sizeof saved);
+  EXPECT_EQ(saved.controller(varnel::kWetLevel), 30);
+  EXPECT_EQ(saved.value(varnel::kWetLevel), 1.0f);
+  // 200 pixels cover the whole range: 50 up add a quarter.
+  const float dryBefore = Lattice2(nullptr).getParameter(varnel::kDryLevel);
+  EXPECT_NEAR(saved.value(varnel::kDryLevel), dryBefore + 0.25f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace varnel::livetest

@@ -1,0 +1,42 @@
+// The host's side of an editor window for the commands that show one
+// (`varnel gui`, `varnel live`): a fixed-size top-level X11 window that the
+// editor is embedded in, and a screenshot of what the X server shows of it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace varnel::tool {
+
+class TopLevelWindow {
+ public:
+  // Maps a window titled `title`, which the user cannot resize.
+  TopLevelWindow(Display* display, int width, int height, const char* title = "Varnel");
+  ~TopLevelWindow();
+  TopLevelWindow(const TopLevelWindow&) = delete;
+  TopLevelWindow& operator=(const TopLevelWindow&) = delete;
+
+  // The window as a plug-in's parent handle.
+  void* handle() const;
+  Window id() const { return window; }
+
+  // Reads pending events; false once the user closed the window.
+  bool stillOpen();
+  bool isMapped() const { return mapped; }
+
+ private:
+  Display* display;
+  Window window;
+  Atom deleteMessage;
+  bool mapped = false;
+  bool closed = false;
+};
+
+// Saves what the X server shows of `window` as a PNG. False when it cannot be
+// read back or written; throws ToolError when the window does not fit on the
+// screen (the server only reads back what lies on it).
+bool saveScreenshot(Display* display, Window window, int width, int height,
+                    const std::string& path);
+
+}  // namespace varnel::tool
