@@ -85,7 +85,6 @@ uint32_t getU32(const uint8_t* at) {
   return v;
 }
 
-
 // Streams may move fewer bytes than asked: loop until all have moved. A
 // negative answer, a premature end, a zero write or an answer larger than
 // the request is a failure.

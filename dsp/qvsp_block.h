@@ -20,6 +20,6 @@ class qvsp_block {
   virtual void set_bypass(bool /*on*/) {}
 
   float sample_rate = 44100.0f;
-  float sample_period = 1.0f / 44100.0f;  // 2.2675737e-05
+  float sample_period = 1.0f / 44100.0f;     // 2.2675737e-05
   float samples_per_ms = 44100.0f * 0.001f;  // 44.1
 };

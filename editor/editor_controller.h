@@ -4,16 +4,20 @@
 #pragma once
 
 // Texts of one parameter as a host shows them (zero-terminated).
-struct ParameterTexts { char name[16]; char display[16]; char label[16]; };
+struct ParameterTexts {
+  char name[16];
+  char display[16];
+  char label[16];
+};
 
 // What the editor asks of the plug-in it controls; called on the UI thread only.
 class EditorController {
  public:
-  virtual float parameterValue(int index) const = 0;             // normalized 0..1
+  virtual float parameterValue(int index) const = 0;  // normalized 0..1
   virtual void beginGesture(int index) = 0;
-  virtual void changeParameter(int index, float normalized) = 0; // the user moved a knob
+  virtual void changeParameter(int index, float normalized) = 0;  // the user moved a knob
   virtual void endGesture(int index) = 0;
-  virtual void toggleLearn(int index) = 0;                       // Control+Shift+click on a knob
+  virtual void toggleLearn(int index) = 0;  // Control+Shift+click on a knob
   // The texts a host shows for the parameter at parameterValue(index):
   // the VST build's name, display and label. Empty for an unknown index.
   virtual ParameterTexts parameterTexts(int index) const;

@@ -62,8 +62,8 @@ CMouseEventResult CAnimKnob::onMouseMoved(CPoint where, long buttons) {
     // Relative to the last position, so pressing or releasing Shift
     // mid-drag changes the speed without a jump.
     const float scale = (buttons & kShift) ? kFineFactor : 1.0f;
-    const float delta = static_cast<float>(lastY - where.y) * scale *
-                        (getMax() - getMin()) / kDragPixelsForFullRange;
+    const float delta = static_cast<float>(lastY - where.y) * scale * (getMax() - getMin()) /
+                        kDragPixelsForFullRange;
     lastY = where.y;
     changeValue(getValue() + delta);
   } else {

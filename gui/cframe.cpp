@@ -96,15 +96,24 @@ void CFrame::handleWindowEvents() {
       mousePosition = where;
     }
     switch (event.type) {
-      case WindowEvent::kMouseDown: onMouseDown(where, event.buttons); break;
-      case WindowEvent::kMouseMoved: onMouseMoved(where, event.buttons); break;
-      case WindowEvent::kMouseUp: onMouseUp(where, event.buttons); break;
-      case WindowEvent::kWheel: onWheel(where, event.distance, event.buttons); break;
+      case WindowEvent::kMouseDown:
+        onMouseDown(where, event.buttons);
+        break;
+      case WindowEvent::kMouseMoved:
+        onMouseMoved(where, event.buttons);
+        break;
+      case WindowEvent::kMouseUp:
+        onMouseUp(where, event.buttons);
+        break;
+      case WindowEvent::kWheel:
+        onWheel(where, event.distance, event.buttons);
+        break;
       case WindowEvent::kExposed:
         areaToShow = areaToShow.united(toLogical(event.area).intersection(size));
         break;
       case WindowEvent::kMouseEntered:
-      case WindowEvent::kMouseExited: break;
+      case WindowEvent::kMouseExited:
+        break;
     }
   }
 }

@@ -62,10 +62,14 @@ long buttonStateOf(unsigned int state) {
 
 long buttonFlagOf(unsigned int button) {
   switch (button) {
-    case Button1: return kLButton;
-    case Button2: return kMButton;
-    case Button3: return kRButton;
-    default: return 0;
+    case Button1:
+      return kLButton;
+    case Button2:
+      return kMButton;
+    case Button3:
+      return kRButton;
+    default:
+      return 0;
   }
 }
 
@@ -157,8 +161,11 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
         const XButtonEvent& press = event.xbutton;
         const CPoint where(press.x, press.y);
         if (press.button == Button4 || press.button == Button5) {
-          events.push_back({WindowEvent::kWheel, where, buttonStateOf(press.state),
-                            press.button == Button4 ? 1.0f : -1.0f, {}});
+          events.push_back({WindowEvent::kWheel,
+                            where,
+                            buttonStateOf(press.state),
+                            press.button == Button4 ? 1.0f : -1.0f,
+                            {}});
           break;
         }
         const long held = buttonStateOf(press.state);
@@ -177,24 +184,30 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
       }
       case MotionNotify: {
         const XMotionEvent& motion = event.xmotion;
-        events.push_back({WindowEvent::kMouseMoved, CPoint(motion.x, motion.y),
-                          buttonStateOf(motion.state), 0, {}});
+        events.push_back({WindowEvent::kMouseMoved,
+                          CPoint(motion.x, motion.y),
+                          buttonStateOf(motion.state),
+                          0,
+                          {}});
         break;
       }
       case EnterNotify:
       case LeaveNotify: {
         const XCrossingEvent& crossing = event.xcrossing;
-        const auto type = event.type == EnterNotify ? WindowEvent::kMouseEntered
-                                                    : WindowEvent::kMouseExited;
+        const auto type =
+            event.type == EnterNotify ? WindowEvent::kMouseEntered : WindowEvent::kMouseExited;
         events.push_back(
             {type, CPoint(crossing.x, crossing.y), buttonStateOf(crossing.state), 0, {}});
         break;
       }
       case Expose: {
         const XExposeEvent& expose = event.xexpose;
-        events.push_back({WindowEvent::kExposed, {}, 0, 0,
-                          CRect(expose.x, expose.y, expose.x + expose.width,
-                                expose.y + expose.height)});
+        events.push_back(
+            {WindowEvent::kExposed,
+             {},
+             0,
+             0,
+             CRect(expose.x, expose.y, expose.x + expose.width, expose.y + expose.height)});
         break;
       }
       case DestroyNotify:
@@ -209,12 +222,11 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
 void X11Window::present(cairo_surface_t* image, const CRect& area) {
   if (!alive || area.isEmpty()) return;
   cairo_surface_flush(image);
-  XImage* picture = XCreateImage(
-      display, static_cast<Visual*>(visual), 24, ZPixmap, 0,
-      reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
-      static_cast<unsigned>(cairo_image_surface_get_width(image)),
-      static_cast<unsigned>(cairo_image_surface_get_height(image)), 32,
-      cairo_image_surface_get_stride(image));
+  XImage* picture = XCreateImage(display, static_cast<Visual*>(visual), 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                                 static_cast<unsigned>(cairo_image_surface_get_width(image)),
+                                 static_cast<unsigned>(cairo_image_surface_get_height(image)), 32,
+                                 cairo_image_surface_get_stride(image));
   if (!picture) return;
   // cairo's words are in this machine's byte order; Xlib swaps if the
   // server wants the other.

@@ -20,10 +20,10 @@ typedef struct _cairo_surface cairo_surface_t;
 struct WindowEvent {
   enum Type { kMouseDown, kMouseMoved, kMouseUp, kWheel, kExposed, kMouseEntered, kMouseExited };
   Type type;
-  CPoint where;       // mouse events: window coordinates (device pixels)
-  long buttons = 0;   // mouse events: CButtonState flags
-  float distance = 0; // wheel: notches, positive away from the user
-  CRect area;         // exposed: the part of the window to show again (device pixels)
+  CPoint where;        // mouse events: window coordinates (device pixels)
+  long buttons = 0;    // mouse events: CButtonState flags
+  float distance = 0;  // wheel: notches, positive away from the user
+  CRect area;          // exposed: the part of the window to show again (device pixels)
 };
 
 class X11Window {

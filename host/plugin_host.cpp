@@ -80,8 +80,8 @@ PluginInstance::~PluginInstance() {
 
 VstIntPtr PluginInstance::callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                    VstIntPtr value, void* ptr, float opt) {
-  PluginInstance* self = effect && effect->user ? static_cast<PluginInstance*>(effect->user)
-                                                : instanceBeingCreated;
+  PluginInstance* self =
+      effect && effect->user ? static_cast<PluginInstance*>(effect->user) : instanceBeingCreated;
   return self ? self->answer(opcode, index, value, ptr, opt) : 0;
 }
 

@@ -71,8 +71,8 @@ class PluginInstance {
   AEffect* effect() const { return effect_; }
   HostConfig& config() { return config_; }
 
-  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                     void* ptr = nullptr, float opt = 0.0f);
+  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0.0f);
 
   // Identity.
   std::string effectName();

@@ -141,8 +141,8 @@ std::vector<Vst3ClassInfo> Vst3Module::classes() const {
     Vst3ClassInfo c;
     v3_class_info_2 info2 = {};
     v3_class_info info = {};
-    if (second && v3Table<v3_plugin_factory_cpp>(second).v2.get_class_info_2(second, i, &info2) ==
-                      V3_OK) {
+    if (second &&
+        v3Table<v3_plugin_factory_cpp>(second).v2.get_class_info_2(second, i, &info2) == V3_OK) {
       std::memcpy(c.classId, info2.class_id, sizeof(v3_tuid));
       c.category = std::string(info2.category, strnlen(info2.category, sizeof info2.category));
       c.name = std::string(info2.name, strnlen(info2.name, sizeof info2.name));
@@ -216,7 +216,7 @@ const v3_bstream_cpp kStreamTable = {
         },
         [](void* self, int64_t pos, int32_t mode, int64_t* result) -> v3_result {
           Vst3Stream* s = streamOf(self);
-          int64_t base = mode == V3_SEEK_SET ? 0
+          int64_t base = mode == V3_SEEK_SET   ? 0
                          : mode == V3_SEEK_CUR ? static_cast<int64_t>(s->position)
                                                : static_cast<int64_t>(s->bytes.size());
           const int64_t to = base + pos;
@@ -613,8 +613,9 @@ std::string Vst3Instance::parameterText(v3_param_id id, double value) const {
 bool Vst3Instance::parameterFromText(v3_param_id id, const std::string& text, double* value) const {
   v3_str_128 wide = {};
   toUtf16(wide, 128, text);
-  return controller_ && methodsOf(controller_).get_parameter_value_for_string(controller_, id, wide,
-                                                                              value) == V3_OK;
+  return controller_ &&
+         methodsOf(controller_).get_parameter_value_for_string(controller_, id, wide, value) ==
+             V3_OK;
 }
 
 double Vst3Instance::parameterValue(v3_param_id id) const {

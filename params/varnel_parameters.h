@@ -28,14 +28,14 @@ struct ParameterDescription {
   const char* unit;       // "dB" or empty
   float minimum;
   float maximum;
-  float defaultValue;     // the parameter manager's default, in own units
+  float defaultValue;  // the parameter manager's default, in own units
   ParameterScale scale;
-  bool oneDecimal;        // shown as "%4.1f" of the value rather than the manager's own format
-  float bandFrequency;    // Hz of the band it sets, 0 for the mix controls
-  int knobLeft;           // top-left corner of its knob in the editor window
+  bool oneDecimal;      // shown as "%4.1f" of the value rather than the manager's own format
+  float bandFrequency;  // Hz of the band it sets, 0 for the mix controls
+  int knobLeft;         // top-left corner of its knob in the editor window
   int knobTop;
-  const char* caption;    // printed under the knob on the panel
-  const char* subcaption; // a dimmer second line, or null
+  const char* caption;     // printed under the knob on the panel
+  const char* subcaption;  // a dimmer second line, or null
   ParameterGroup group;
 };
 

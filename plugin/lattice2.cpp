@@ -113,8 +113,8 @@ bool Lattice2::getVendorString(char* text) {
 }
 
 VstInt32 Lattice2::canDo(char* text) {
-  static const char* const kCanDo[] = {"plugAsChannelInsert", "plugAsSend", "receiveVstMidiEvent",
-                                       "1in1out",             "1in2out",    "2in2out"};
+  static const char* const kCanDo[] = {
+      "plugAsChannelInsert", "plugAsSend", "receiveVstMidiEvent", "1in1out", "1in2out", "2in2out"};
   if (!text) return 0;
   for (const char* entry : kCanDo)
     if (std::strcmp(text, entry) == 0) return 1;
@@ -255,10 +255,8 @@ void Lattice2::processReplacing(float** inputs, float** outputs, VstInt32 sample
     processPlain(inputs, outputs, sampleFrames, stereo, monoToBoth);
     return;
   }
-  const FilterChain chain{{leftBands, rightBands},
-                          {&lowPass[0], &lowPass[1]},
-                          {&highPass[0], &highPass[1]},
-                          smoothers};
+  const FilterChain chain{
+      {leftBands, rightBands}, {&lowPass[0], &lowPass[1]}, {&highPass[0], &highPass[1]}, smoothers};
   SimdFilterBank::process(fastKernel.load(relaxed), chain, path, inputs, outputs, sampleFrames);
 }
 

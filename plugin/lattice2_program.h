@@ -13,8 +13,8 @@ struct Lattice2Program {
   static constexpr int kNumParams = varnel::kParameterCount;
   static constexpr uint8_t kUnbound = 255;
 
-  char name[kNameSize] = "init";          // zero-terminated within the field
-  float values[kNumParams] = {};          // normalized 0..1
+  char name[kNameSize] = "init";  // zero-terminated within the field
+  float values[kNumParams] = {};  // normalized 0..1
   uint8_t controllers[kNumParams] = {255, 255, 255, 255, 255, 255, 255, 255, 255,
                                      255, 255, 255, 255, 255, 255, 255, 255};
   uint8_t reserved[3] = {};

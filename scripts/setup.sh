@@ -24,7 +24,7 @@ build_packages=(
 
 tests_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-14-dev valgrind
   libxtst-dev xvfb xauth x11-utils
   ardour lsp-plugins-vst zam-plugins jackd2 qtractor
   lilv-utils liblilv-dev lv2file jalv sordi

@@ -21,9 +21,9 @@ and its programs.
 )";
 
 const char* categoryName(VstInt32 category) {
-  static const char* const names[] = {"unknown",    "effect",     "synth",       "analysis",
-                                      "mastering",  "spacializer", "room fx",    "surround fx",
-                                      "restoration", "offline",    "shell",      "generator"};
+  static const char* const names[] = {"unknown",     "effect",      "synth",   "analysis",
+                                      "mastering",   "spacializer", "room fx", "surround fx",
+                                      "restoration", "offline",     "shell",   "generator"};
   return category >= 0 && category < 12 ? names[category] : "unknown";
 }
 
@@ -45,11 +45,24 @@ std::string flagNames(VstInt32 flags) {
 }
 
 std::string canDoSummary(host::PluginInstance& plugin) {
-  static const char* const questions[] = {
-      "sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
-      "receiveVstTimeInfo", "offline", "midiProgramNames", "bypass", "plugAsChannelInsert",
-      "plugAsSend", "mixDryWet", "noRealTime", "multipass", "metapass", "1in1out", "1in2out",
-      "2in1out", "2in2out"};
+  static const char* const questions[] = {"sendVstEvents",
+                                          "sendVstMidiEvent",
+                                          "receiveVstEvents",
+                                          "receiveVstMidiEvent",
+                                          "receiveVstTimeInfo",
+                                          "offline",
+                                          "midiProgramNames",
+                                          "bypass",
+                                          "plugAsChannelInsert",
+                                          "plugAsSend",
+                                          "mixDryWet",
+                                          "noRealTime",
+                                          "multipass",
+                                          "metapass",
+                                          "1in1out",
+                                          "1in2out",
+                                          "2in1out",
+                                          "2in2out"};
   std::string yes, no;
   for (const char* question : questions) {
     const VstIntPtr answer = plugin.canDo(question);

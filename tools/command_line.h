@@ -12,7 +12,7 @@
 namespace varnel::tool {
 
 struct OptionRule {
-  std::string_view name;       // "--program"
+  std::string_view name;  // "--program"
   bool takesValue = false;
   std::string_view alias = {};  // "-o"
 };

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "tools/clap_processor.h"
-#include "tools/vst3_processor.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -14,6 +13,7 @@
 #include "tools/renderer.h"
 #include "tools/sound_file.h"
 #include "tools/tool_error.h"
+#include "tools/vst3_processor.h"
 
 namespace varnel::tool {
 
@@ -87,10 +87,13 @@ std::string decibels(float peak) {
 }  // namespace
 
 int runRender(const CommandContext& ctx, Arguments arguments) {
-  const std::vector<OptionRule> rules = withCommonOptions(
-      {{"--output-dir", true, "-o"}, {"--float", false}, {"--block", true}, {"--tail", true},
-       {"--channels", true}, {"--jobs", true}},
-      true);
+  const std::vector<OptionRule> rules = withCommonOptions({{"--output-dir", true, "-o"},
+                                                           {"--float", false},
+                                                           {"--block", true},
+                                                           {"--tail", true},
+                                                           {"--channels", true},
+                                                           {"--jobs", true}},
+                                                          true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kHelp;

@@ -1,7 +1,6 @@
 #include "tools/live_command.h"
 
 #include <X11/Xlib.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -162,10 +161,9 @@ void saveState(Lattice2& effect, const std::string& path) {
   void* bank = nullptr;
   const VstInt32 size = effect.getChunk(&bank, false);
   const auto* bytes = static_cast<const uint8_t*>(bank);
-  const std::vector<uint8_t> file =
-      encodeBankFile(effect.getVendorVersion(), Lattice2::kNumPrograms,
-                     std::span<const uint8_t>(bytes, static_cast<size_t>(size)),
-                     effect.getProgram());
+  const std::vector<uint8_t> file = encodeBankFile(
+      effect.getVendorVersion(), Lattice2::kNumPrograms,
+      std::span<const uint8_t>(bytes, static_cast<size_t>(size)), effect.getProgram());
   OutputFile output(path);
   output.write(file.data(), file.size());
   output.commit();
@@ -276,9 +274,9 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
       if (!shown->window->stillOpen()) break;
       shown->editor->idle();
       if (!options.screenshot.empty() && ++idles >= kScreenshotIdles && shown->window->isMapped()) {
-        screenshotTaken = saveScreenshot(shown->display.get(), shown->window->id(),
-                                         shown->editor->width(), shown->editor->height(),
-                                         options.screenshot);
+        screenshotTaken =
+            saveScreenshot(shown->display.get(), shown->window->id(), shown->editor->width(),
+                           shown->editor->height(), options.screenshot);
         if (!screenshotTaken) throw ToolError("cannot write " + options.screenshot);
         break;
       }
@@ -318,17 +316,16 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
 }  // namespace
 
 int runLive(const CommandContext& ctx, Arguments arguments) {
-  const std::vector<OptionRule> rules = withCommonOptions(
-      {{"--name", true},
-       {"--mono", false},
-       {"--state", true},
-       {"--connect-in", true},
-       {"--connect-out", true},
-       {"--auto-connect", false},
-       {"--no-gui", false},
-       {"--scale", true},
-       {"--screenshot", true}},
-      true);
+  const std::vector<OptionRule> rules = withCommonOptions({{"--name", true},
+                                                           {"--mono", false},
+                                                           {"--state", true},
+                                                           {"--connect-in", true},
+                                                           {"--connect-out", true},
+                                                           {"--auto-connect", false},
+                                                           {"--no-gui", false},
+                                                           {"--scale", true},
+                                                           {"--screenshot", true}},
+                                                          true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kHelp;

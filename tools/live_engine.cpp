@@ -135,20 +135,15 @@ void LiveEngine::highlightControl(int index, bool on) {
     editor->highlightControl(index, on);
 }
 
-std::string LiveEngine::inputName(int channel) const {
-  return jack_port_name(inputs_[channel]);
-}
-std::string LiveEngine::outputName(int channel) const {
-  return jack_port_name(outputs_[channel]);
-}
+std::string LiveEngine::inputName(int channel) const { return jack_port_name(inputs_[channel]); }
+std::string LiveEngine::outputName(int channel) const { return jack_port_name(outputs_[channel]); }
 
 void LiveEngine::connect(const std::string& from, const std::string& to) {
   const int result = jack_connect(client_, from.c_str(), to.c_str());
   if (result == 0 || result == EEXIST) return;
-  const std::string missing =
-      !jack_port_by_name(client_, from.c_str()) ? from
-      : !jack_port_by_name(client_, to.c_str()) ? to
-                                                : std::string();
+  const std::string missing = !jack_port_by_name(client_, from.c_str()) ? from
+                              : !jack_port_by_name(client_, to.c_str()) ? to
+                                                                        : std::string();
   if (!missing.empty())
     throw ToolError("there is no JACK port '" + missing + "' (jack_lsp lists them)");
   throw ToolError("JACK cannot connect " + from + " to " + to);

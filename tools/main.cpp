@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tools/commands.h"
-#include "tools/renderer.h"
-#include "tools/tool_error.h"
 #include "tools/gui_command.h"
 #include "tools/live_command.h"
+#include "tools/renderer.h"
+#include "tools/tool_error.h"
 #include "varnel_version.h"
 
 namespace {
@@ -73,13 +73,20 @@ int main(int argc, char** argv) {
   const CommandContext ctx{std::cout, executablePath()};
   try {
     int code = 2;
-    if (command == "info") code = runInfo(ctx, args);
-    else if (command == "render") code = runRender(ctx, args);
-    else if (command == "plot") code = runPlot(ctx, args);
-    else if (command == "preset") code = runPreset(ctx, args);
-    else if (command == "demo") code = runDemo(ctx, args);
-    else if (command == "gui") code = runGui(ctx, args);
-    else if (command == "live") code = runLive(ctx, args);
+    if (command == "info")
+      code = runInfo(ctx, args);
+    else if (command == "render")
+      code = runRender(ctx, args);
+    else if (command == "plot")
+      code = runPlot(ctx, args);
+    else if (command == "preset")
+      code = runPreset(ctx, args);
+    else if (command == "demo")
+      code = runDemo(ctx, args);
+    else if (command == "gui")
+      code = runGui(ctx, args);
+    else if (command == "live")
+      code = runLive(ctx, args);
     else
       std::fprintf(stderr, "varnel: unknown command '%s' (see 'varnel --help')\n", command.c_str());
     return code != 0 && stopRequested() ? 130 : code;

@@ -20,9 +20,9 @@ constexpr VstInt32 kOpaqueBank = vstFourCC('F', 'B', 'C', 'h');
 constexpr VstInt32 kParameterBank = vstFourCC('F', 'x', 'B', 'k');
 
 constexpr size_t kNameField = 28;
-constexpr size_t kProgramHeader = 56;      // up to the chunk size / first parameter
+constexpr size_t kProgramHeader = 56;  // up to the chunk size / first parameter
 constexpr size_t kOpaqueProgramHeader = 60;
-constexpr size_t kBankHeader = 156;        // up to the chunk size / first program
+constexpr size_t kBankHeader = 156;  // up to the chunk size / first program
 constexpr size_t kOpaqueBankHeader = 160;
 
 // Bounds-checked big-endian reads over one record of the file. Every read

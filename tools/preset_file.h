@@ -26,10 +26,10 @@ struct PresetFile {
   bool opaque = true;  // chunk kinds; false for the float-per-parameter kinds
   VstInt32 formatVersion = 1;
   VstInt32 fxVersion = 0;
-  VstInt32 count = 0;            // numParams (.fxp) or numPrograms (.fxb) as stored
-  std::string programName;       // .fxp only
-  VstInt32 currentProgram = -1;  // .fxb format version 2 only
-  std::vector<uint8_t> chunk;    // opaque kinds
+  VstInt32 count = 0;                      // numParams (.fxp) or numPrograms (.fxb) as stored
+  std::string programName;                 // .fxp only
+  VstInt32 currentProgram = -1;            // .fxb format version 2 only
+  std::vector<uint8_t> chunk;              // opaque kinds
   std::vector<ParameterProgram> programs;  // float kinds: one (.fxp) or count (.fxb)
 };
 

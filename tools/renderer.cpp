@@ -188,9 +188,8 @@ void PluginProcessor::process(float** inputs, float** outputs, int frames) {
 }
 
 std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> library,
-                                     const std::vector<RenderJob>& jobs, int blockSize,
-                                     int threads, std::vector<RenderResult>& results,
-                                     ProgressBar* progress) {
+                                     const std::vector<RenderJob>& jobs, int blockSize, int threads,
+                                     std::vector<RenderResult>& results, ProgressBar* progress) {
   const ProcessorFactory makeProcessor = [&](float rate, int channels,
                                              const PluginSettings& settings) {
     return std::make_unique<PluginProcessor>(library, rate, channels, blockSize, settings);
@@ -199,9 +198,8 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
 }
 
 std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,
-                                     const std::vector<RenderJob>& jobs, int blockSize,
-                                     int threads, std::vector<RenderResult>& results,
-                                     ProgressBar* progress) {
+                                     const std::vector<RenderJob>& jobs, int blockSize, int threads,
+                                     std::vector<RenderResult>& results, ProgressBar* progress) {
   std::vector<std::string> errors(jobs.size());
   results.assign(jobs.size(), RenderResult{});
   // Each instance keeps its own rate, so files of any rates run side by side.
@@ -213,11 +211,11 @@ std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,
     for (size_t n = next++; n < jobs.size(); n = next++) {
       const RenderJob& job = jobs[n];
       try {
-        const auto processor = makeProcessor(static_cast<float>(job.plan.sampleRate),
-                                             static_cast<int>(job.plan.channels.size()),
-                                             *job.settings);
-        results[n] = renderFile(job.plan, blockSize, *processor,
-                                progress ? &progress->counter() : nullptr);
+        const auto processor =
+            makeProcessor(static_cast<float>(job.plan.sampleRate),
+                          static_cast<int>(job.plan.channels.size()), *job.settings);
+        results[n] =
+            renderFile(job.plan, blockSize, *processor, progress ? &progress->counter() : nullptr);
       } catch (const std::exception& e) {
         errors[n] = e.what();
       }

@@ -98,17 +98,15 @@ struct RenderJob {
 // for the whole process. Returns one error message per job ("" when it
 // succeeded) and fills `results`.
 std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> library,
-                                     const std::vector<RenderJob>& jobs, int blockSize,
-                                     int threads, std::vector<RenderResult>& results,
-                                     ProgressBar* progress);
+                                     const std::vector<RenderJob>& jobs, int blockSize, int threads,
+                                     std::vector<RenderResult>& results, ProgressBar* progress);
 // The same with any processor: `makeProcessor(rate, channels, settings)`
 // creates one per job (the CLAP build uses it).
 using ProcessorFactory = std::function<std::unique_ptr<BlockProcessor>(
     float sampleRate, int channels, const PluginSettings& settings)>;
 std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,
-                                     const std::vector<RenderJob>& jobs, int blockSize,
-                                     int threads, std::vector<RenderResult>& results,
-                                     ProgressBar* progress);
+                                     const std::vector<RenderJob>& jobs, int blockSize, int threads,
+                                     std::vector<RenderResult>& results, ProgressBar* progress);
 
 // Asked by an interrupt (Ctrl-C): running renders stop at their next block
 // with an error, and their temporary files are removed.

@@ -14,10 +14,10 @@
 namespace varnel::tool {
 
 struct ResponseCurves {
-  std::string title;                     // "3 Mids Scoop"
-  std::vector<double> frequencies;       // Hz, log-spaced over 20 Hz..20 kHz
-  std::vector<double> totalDb;           // the plug-in's output, dry and wet
-  std::vector<std::string> bandNames;    // "Low Pass", "125Hz", ..., "Hi Pass"
+  std::string title;                   // "3 Mids Scoop"
+  std::vector<double> frequencies;     // Hz, log-spaced over 20 Hz..20 kHz
+  std::vector<double> totalDb;         // the plug-in's output, dry and wet
+  std::vector<std::string> bandNames;  // "Low Pass", "125Hz", ..., "Hi Pass"
   std::vector<std::vector<double>>
       bandDb;  // each band's contribution, at its gain and the wet level
 };

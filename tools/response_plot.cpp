@@ -28,11 +28,21 @@ Rgb bandColour(size_t band, size_t count) {
   const double v = 0.85;
   Rgb c{};
   switch (static_cast<int>(hue / 60.0)) {
-    case 0: c = {1, x, 0}; break;
-    case 1: c = {x, 1, 0}; break;
-    case 2: c = {0, 1, x}; break;
-    case 3: c = {0, x, 1}; break;
-    default: c = {x, 0, 1}; break;
+    case 0:
+      c = {1, x, 0};
+      break;
+    case 1:
+      c = {x, 1, 0};
+      break;
+    case 2:
+      c = {0, 1, x};
+      break;
+    case 3:
+      c = {0, x, 1};
+      break;
+    default:
+      c = {x, 0, 1};
+      break;
   }
   return {c.r * v, c.g * v, c.b * v};
 }
@@ -61,8 +71,10 @@ void text(cairo_t* cr, double x, double y, const std::string& s, double size, bo
 void curve(cairo_t* cr, const Panel& panel, const std::vector<double>& hz,
            const std::vector<double>& db) {
   for (size_t i = 0; i < hz.size(); ++i) {
-    if (i == 0) cairo_move_to(cr, panel.xOf(hz[i]), panel.yOf(db[i]));
-    else cairo_line_to(cr, panel.xOf(hz[i]), panel.yOf(db[i]));
+    if (i == 0)
+      cairo_move_to(cr, panel.xOf(hz[i]), panel.yOf(db[i]));
+    else
+      cairo_line_to(cr, panel.xOf(hz[i]), panel.yOf(db[i]));
   }
   cairo_stroke(cr);
 }

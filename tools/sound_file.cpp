@@ -37,11 +37,11 @@ struct NamedSubtype {
 };
 
 constexpr NamedSubtype kSubtypes[] = {
-    {SF_FORMAT_PCM_S8, "8-bit PCM"},   {SF_FORMAT_PCM_U8, "8-bit PCM"},
-    {SF_FORMAT_PCM_16, "16-bit PCM"},  {SF_FORMAT_PCM_24, "24-bit PCM"},
-    {SF_FORMAT_PCM_32, "32-bit PCM"},  {SF_FORMAT_FLOAT, "32-bit float"},
+    {SF_FORMAT_PCM_S8, "8-bit PCM"},    {SF_FORMAT_PCM_U8, "8-bit PCM"},
+    {SF_FORMAT_PCM_16, "16-bit PCM"},   {SF_FORMAT_PCM_24, "24-bit PCM"},
+    {SF_FORMAT_PCM_32, "32-bit PCM"},   {SF_FORMAT_FLOAT, "32-bit float"},
     {SF_FORMAT_DOUBLE, "64-bit float"}, {SF_FORMAT_VORBIS, "Vorbis"},
-    {SF_FORMAT_OPUS, "Opus"},          {SF_FORMAT_MPEG_LAYER_III, "MP3"},
+    {SF_FORMAT_OPUS, "Opus"},           {SF_FORMAT_MPEG_LAYER_III, "MP3"},
 };
 
 std::string extensionOf(const std::string& path) {

@@ -40,8 +40,7 @@ bool TopLevelWindow::stillOpen() {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MapNotify) mapped = true;
-    if (event.type == ClientMessage &&
-        static_cast<Atom>(event.xclient.data.l[0]) == deleteMessage)
+    if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteMessage)
       return false;
     if (event.type == DestroyNotify) {
       closed = true;

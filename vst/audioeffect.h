@@ -79,8 +79,8 @@ class AudioEffect {
   void setVersion(VstInt32 version) { cEffect.version = version; }
 
  protected:
-  VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                     void* ptr = nullptr, float opt = 0) const;
+  VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0) const;
   void setFlag(VstInt32 flag, bool state);
 
   audioMasterCallback audioMaster;

@@ -149,9 +149,7 @@ inline const v3_plugin_frame& methodsOf(v3_plugin_frame** o) {
 inline const v3_host_application& methodsOf(v3_host_application** o) {
   return v3Table<v3_host_application_cpp>(o).app;
 }
-inline const v3_component& methodsOf(v3_component** o) {
-  return v3Table<v3_component_cpp>(o).comp;
-}
+inline const v3_component& methodsOf(v3_component** o) { return v3Table<v3_component_cpp>(o).comp; }
 inline const v3_audio_processor& methodsOf(v3_audio_processor** o) {
   return v3Table<v3_audio_processor_cpp>(o).proc;
 }

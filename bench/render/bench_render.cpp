@@ -5,7 +5,6 @@
 //   PluginOnly        the plug-in on the same samples in memory, no files
 // The counter audio_x is seconds of audio per second of wall time.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <algorithm>

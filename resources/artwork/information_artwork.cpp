@@ -76,8 +76,8 @@ cairo_surface_t* drawInformation(double scale) {
   y = drawEntries(cr, kMouse, drawHeading(cr, "MOUSE", y));
   drawEntries(cr, kLearn, drawHeading(cr, "MIDI LEARN", y));
 
-  drawText(cr, "Click anywhere to close this page.", kWindowWidth / 2.0, kWindowHeight - 36,
-           10.5, true, Align::kCentre, kAccent);
+  drawText(cr, "Click anywhere to close this page.", kWindowWidth / 2.0, kWindowHeight - 36, 10.5,
+           true, Align::kCentre, kAccent);
   cairo_destroy(cr);
   return page;
 }

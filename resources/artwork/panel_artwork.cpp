@@ -55,8 +55,8 @@ void drawFooter(cairo_t* cr) {
   cairo_stroke(cr);
   drawText(cr, "INFO", kInformationLeft + width / 2, kInformationBottom - 4, 7.5, true,
            Align::kCentre, kAccent, 0.8);
-  drawText(cr, "v" VARNEL_VERSION_TEXT, kInformationLeft - 10, kInformationBottom - 3.5, 8.5,
-           false, Align::kRight, kDimText);
+  drawText(cr, "v" VARNEL_VERSION_TEXT, kInformationLeft - 10, kInformationBottom - 3.5, 8.5, false,
+           Align::kRight, kDimText);
 }
 
 }  // namespace

@@ -150,8 +150,11 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithTheWindowsSize) {
     double scale;
     bool accepted;
     uint32_t width, height;
-  } scales[] = {{2.0, true, 1160, 1042}, {1.5, true, 870, 782}, {0.0, false, 870, 782},
-                {-1.0, false, 870, 782}, {1.0, true, 580, 521}};
+  } scales[] = {{2.0, true, 1160, 1042},
+                {1.5, true, 870, 782},
+                {0.0, false, 870, 782},
+                {-1.0, false, 870, 782},
+                {1.0, true, 580, 521}};
   for (const auto& c : scales) {
     EXPECT_EQ(gui->set_scale(clap->plugin(), c.scale), c.accepted) << c.scale;
     ASSERT_TRUE(gui->get_size(clap->plugin(), &w, &h));

@@ -15,9 +15,23 @@ constexpr float k_nan = std::numeric_limits<float>::quiet_NaN();
 
 // Every field of the filter as raw bits, to compare states exactly.
 std::array<std::uint32_t, 18> snapshot(const qvsp_filter_moog_bandpass& f) {
-  return {bits(f.sample_rate), bits(f.sample_period), bits(f.samples_per_ms), bits(f.frequency),
-          bits(f.q), bits(f.b0), bits(f.b2), bits(f.a1), bits(f.a2), bits(f.x1), bits(f.x2),
-          bits(f.y1), bits(f.y2), bits(f.omega), bits(f.cos_w), bits(f.sin_w), bits(f.alpha),
+  return {bits(f.sample_rate),
+          bits(f.sample_period),
+          bits(f.samples_per_ms),
+          bits(f.frequency),
+          bits(f.q),
+          bits(f.b0),
+          bits(f.b2),
+          bits(f.a1),
+          bits(f.a2),
+          bits(f.x1),
+          bits(f.x2),
+          bits(f.y1),
+          bits(f.y2),
+          bits(f.omega),
+          bits(f.cos_w),
+          bits(f.sin_w),
+          bits(f.alpha),
           bits(f.a0)};
 }
 

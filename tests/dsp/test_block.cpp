@@ -79,7 +79,7 @@ struct change_case {
 TEST(Filter, ChangeRuleIsExactCompareAndNaNCountsAsChanged) {
   const change_case cases[] = {
       {1000.0f, 1000.0f, 0}, {1000.0f, 1000.0001f, 1}, {0.0f, -0.0f, 0},
-      {1000.0f, k_nan, 1},   {k_nan, k_nan, 1},         {k_nan, 5.0f, 1},
+      {1000.0f, k_nan, 1},   {k_nan, k_nan, 1},        {k_nan, 5.0f, 1},
   };
   for (const auto& c : cases) {
     counting_filter f;

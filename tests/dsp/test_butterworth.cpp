@@ -183,8 +183,8 @@ TEST(Butterworth, AttenuationAt44100) {
   // Expected: LP 80 Hz about 4.4 / 24.9 / 0.8 dB at 80 / 160 / 40 Hz; HP 8000 Hz
   // about 4.4 / 27.9 / 0.4 dB at 8000 / 4000 / 16000 Hz. Measured values:
   const attenuation_case cases[] = {
-      {false, 80.0, -4.42},   {false, 160.0, -24.92}, {false, 40.0, -0.84},
-      {true, 8000.0, -4.42},  {true, 4000.0, -27.93}, {true, 16000.0, -0.37},
+      {false, 80.0, -4.42},  {false, 160.0, -24.92}, {false, 40.0, -0.84},
+      {true, 8000.0, -4.42}, {true, 4000.0, -27.93}, {true, 16000.0, -0.37},
   };
   for (const auto& c : cases) {
     double db;

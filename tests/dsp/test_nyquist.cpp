@@ -79,7 +79,8 @@ TEST(Nyquist, JustBelowHalfRateTheOrdinaryCoefficientsHold) {
 TEST(Nyquist, AtOrAboveHalfRateCoefficients) {
   const struct {
     float f, r;
-  } cases[] = {{8000.0f, 16000.0f}, {8000.0f, 11025.0f}, {5600.0f, 11200.0f}, {5600.0f, 8000.0f},
+  } cases[] = {{8000.0f, 16000.0f},  {8000.0f, 11025.0f},
+               {5600.0f, 11200.0f},  {5600.0f, 8000.0f},
                {30000.0f, 44100.0f}, {std::numeric_limits<float>::quiet_NaN(), 44100.0f}};
   for (const auto& c : cases) {
     qvsp_filter_moog_bandpass bp;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 // clang-format on
 
+#include "editor/editor_controller.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -23,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 #include "editor/lattice2_layout.h"
 #include "gui/cbitmap.h"

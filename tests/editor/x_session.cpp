@@ -3,12 +3,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,8 +64,8 @@ bool XSession::start() {
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr,
-                                    const_cast<char**>(argv), environ);
+    const int spawned =
+        posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawned == 0) {
@@ -120,9 +119,9 @@ HostWindow::HostWindow(Display* display, int width, int height) : display_(displ
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;  // placed exactly, whatever window manager runs
   attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-  window_ = XCreateWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0,
-                          CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWBackPixel, &attributes);
+  window_ =
+      XCreateWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display, window_);
   XSync(display, False);
 }

@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e->dispatcher(e, effSetProgram, 0, selected, nullptr, 0.0f);
   const std::vector<uint8_t> before = bankChunk(effect);
 
-  const VstIntPtr accepted = e->dispatcher(e, effSetChunk, isProgram ? 1 : 0,
-                                           static_cast<VstIntPtr>(chunk.size()),
-                                           chunk.empty() ? nullptr : chunk.data(), 0.0f);
+  const VstIntPtr accepted =
+      e->dispatcher(e, effSetChunk, isProgram ? 1 : 0, static_cast<VstIntPtr>(chunk.size()),
+                    chunk.empty() ? nullptr : chunk.data(), 0.0f);
   const size_t expected = isProgram ? kRecord : Lattice2::kNumPrograms * kRecord;
   check((accepted == 1) == (chunk.size() == expected),
         "chunk accepted or refused by the wrong size");

@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t kChecksummed = 16 + 12 * sizeof(Lattice2Program);
 
-
 std::shared_ptr<varnel::host::ClapLibrary> library() {
   static auto lib = varnel::host::ClapLibrary::fromEntry(&clap_entry, "fuzz", nullptr);
   return lib;

@@ -65,11 +65,21 @@ VstInt32 readSmall(ByteReader& input, int offset) {
 }
 
 float readOpt(ByteReader& input) {
-  static const float kTelling[] = {0.0f, 1.0f, -1.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f,
-                                   22050.0f, 16000.5f, 0.5f,
+  static const float kTelling[] = {0.0f,
+                                   1.0f,
+                                   -1.0f,
+                                   44100.0f,
+                                   48000.0f,
+                                   96000.0f,
+                                   192000.0f,
+                                   22050.0f,
+                                   16000.5f,
+                                   0.5f,
                                    std::numeric_limits<float>::quiet_NaN(),
                                    std::numeric_limits<float>::infinity(),
-                                   -std::numeric_limits<float>::infinity(), 1e-30f, 1e30f,
+                                   -std::numeric_limits<float>::infinity(),
+                                   1e-30f,
+                                   1e30f,
                                    std::numeric_limits<float>::denorm_min()};
   const uint8_t b = input.u8();
   return b >= 0xF0 ? input.f32() : kTelling[b % (sizeof kTelling / sizeof kTelling[0])];

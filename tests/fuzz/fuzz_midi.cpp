@@ -67,7 +67,7 @@ void forgetLastController(Lattice2& effect) {
   list.controlChange(99, 0).controlChange(99, 0);
   effect.toggleMidiLearn(0);
   sendEvents(effect, list.events());  // completes the learn at the first or second event
-  effect.toggleMidiLearn(0);  // learn again, and cancel: the binding goes
+  effect.toggleMidiLearn(0);          // learn again, and cancel: the binding goes
   effect.toggleMidiLearn(0);
   check(!effect.isLearning() && effect.controllerOf(0) == Lattice2::kNoController,
         "could not reset the learn state");

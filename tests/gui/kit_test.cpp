@@ -66,7 +66,7 @@ std::map<long, std::vector<unsigned char>>& testPictures() {
     made[4].assign(notAPng, notAPng + sizeof notAPng);
     std::vector<unsigned char> cut = pngOf(7, 5);
     cut.resize(cut.size() / 2);
-    made[5] = cut;  // a PNG cut short
+    made[5] = cut;                  // a PNG cut short
     made[6] = pngOf(20, 10, true);  // drawn for scale 2 (see testLoader)
     return made;
   }();
@@ -141,8 +141,8 @@ using Log = std::vector<std::string>;
 
 TEST_F(KitTest, ADragIsBracketedByBeginAndEndEdit) {
   drag(kLButton, 20);  // 20 of 200 pixels: a tenth of the range
-  EXPECT_EQ(recorder.log, (Log{"controlBeginEdit", "beginEdit 7", "valueChanged 7 0.6",
-                               "endEdit 7", "controlEndEdit"}));
+  EXPECT_EQ(recorder.log, (Log{"controlBeginEdit", "beginEdit 7", "valueChanged 7 0.6", "endEdit 7",
+                               "controlEndEdit"}));
 }
 
 TEST_F(KitTest, ShiftDragsTenTimesFinerAndTheValueStopsAtTheEnds) {
@@ -178,10 +178,9 @@ TEST_F(KitTest, ThePlainLeftPressIsNotOfferedToTheListener) {
 TEST_F(KitTest, EachWheelNotchIsAGestureOfOneFrame) {
   frame->onWheel(kKnobCentre, -1.0f, 0);
   frame->onWheel(kKnobCentre, 1.0f, kShift);
-  EXPECT_EQ(recorder.log,
-            (Log{"controlBeginEdit", "beginEdit 7", "valueChanged 7 0.46875", "endEdit 7",
-                 "controlEndEdit", "controlBeginEdit", "beginEdit 7", "valueChanged 7 0.471875",
-                 "endEdit 7", "controlEndEdit"}));
+  EXPECT_EQ(recorder.log, (Log{"controlBeginEdit", "beginEdit 7", "valueChanged 7 0.46875",
+                               "endEdit 7", "controlEndEdit", "controlBeginEdit", "beginEdit 7",
+                               "valueChanged 7 0.471875", "endEdit 7", "controlEndEdit"}));
 }
 
 struct CircularCase {

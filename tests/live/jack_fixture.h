@@ -50,9 +50,9 @@ bool waitFor(Done done, double seconds) {
 // True once `varnel live` writing to `logPath` says it runs: its client is
 // active and its ports can be connected.
 inline bool liveIsRunning(const std::string& logPath, double seconds = 20) {
-  return waitFor([&] {
-    return fileText(logPath).find("running as JACK client") != std::string::npos;
-  }, seconds);
+  return waitFor(
+      [&] { return fileText(logPath).find("running as JACK client") != std::string::npos; },
+      seconds);
 }
 
 inline bool onPath(const char* program) {
@@ -94,13 +94,15 @@ class Child {
   // after `seconds`.
   int waitExit(double seconds) {
     if (exited_) return code_;
-    waitFor([&] {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-      exited_ = true;
-      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return true;
-    }, seconds);
+    waitFor(
+        [&] {
+          int status = 0;
+          if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+          exited_ = true;
+          code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          return true;
+        },
+        seconds);
     return exited_ ? code_ : -1;
   }
 
@@ -163,12 +165,14 @@ class JackServer {
         std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r",
                                  std::to_string(rate_), "-p", std::to_string(period_)},
         logPath_);
-    return waitFor([] {
-      jack_status_t status;
-      jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
-      if (probe) jack_client_close(probe);
-      return probe != nullptr;
-    }, 15);
+    return waitFor(
+        [] {
+          jack_status_t status;
+          jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
+          if (probe) jack_client_close(probe);
+          return probe != nullptr;
+        },
+        15);
   }
 
   void reclaimEntry() {
@@ -209,9 +213,10 @@ class TestClient {
     midi_ = jack_port_register(player_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(player_, &TestClient::play, this);
     jack_set_process_callback(recorder_, &TestClient::record, this);
-    jack_set_freewheel_callback(player_, [](int on, void* self) {
-      static_cast<TestClient*>(self)->freewheeling_.store(on != 0);
-    }, this);
+    jack_set_freewheel_callback(
+        player_,
+        [](int on, void* self) { static_cast<TestClient*>(self)->freewheeling_.store(on != 0); },
+        this);
     if (jack_activate(player_) != 0 || jack_activate(recorder_) != 0) return;
     // Connected once the player has written its ports: before that they
     // hold whatever the server's memory held, and Varnel would hear it.
@@ -220,10 +225,10 @@ class TestClient {
     const char* out[2] = {channels == 1 ? "out" : "out_1", "out_2"};
     bool connected = true;
     for (int c = 0; c < channels; ++c) {
-      connected &= jack_connect(player_, jack_port_name(play_[c]),
-                                (varnel + ":" + in[c]).c_str()) == 0;
-      connected &= jack_connect(recorder_, (varnel + ":" + out[c]).c_str(),
-                                jack_port_name(record_[c])) == 0;
+      connected &=
+          jack_connect(player_, jack_port_name(play_[c]), (varnel + ":" + in[c]).c_str()) == 0;
+      connected &=
+          jack_connect(recorder_, (varnel + ":" + out[c]).c_str(), jack_port_name(record_[c])) == 0;
     }
     connected &= jack_connect(player_, jack_port_name(midi_), (varnel + ":midi_in").c_str()) == 0;
     ready_ = connected;

@@ -59,8 +59,9 @@ std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& si
     for (int c = 0; c < channels; ++c) interleaved.push_back(signal[c][i]);
   tool::writeSoundFile(dir / "in.wav", interleaved, channels, rate,
                        SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<std::string> args = {dir / "in.wav", dir / "ref.wav", "--plugin", VARNEL_PLUGIN_PATH,
-                                   "--block", std::to_string(block), "--tail", "0.1", "--float"};
+  std::vector<std::string> args = {dir / "in.wav",     dir / "ref.wav", "--plugin",
+                                   VARNEL_PLUGIN_PATH, "--block",       std::to_string(block),
+                                   "--tail",           "0.1",           "--float"};
   args.insert(args.end(), settings.begin(), settings.end());
   std::ostringstream out;
   EXPECT_EQ(tool::runRender({out, ""}, args), 0);
@@ -101,8 +102,9 @@ std::vector<uint8_t> bankWithWetLevelOn74() {
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // A saved state, as the effect would load it.
@@ -163,8 +165,9 @@ TEST_F(Live, PlaysWhatRenderRendersAtTheServersPeriod) {
     if (c.newPeriod) {
       ASSERT_EQ(jack_set_buffer_size(tester.client(), static_cast<jack_nframes_t>(c.newPeriod)), 0);
       period = c.newPeriod;
-      ASSERT_TRUE(waitFor([&] { return fileText(caseDir / "live.log").find("now runs at") !=
-                                       std::string::npos; }, 10))
+      ASSERT_TRUE(waitFor(
+          [&] { return fileText(caseDir / "live.log").find("now runs at") != std::string::npos; },
+          10))
           << fileText(caseDir / "live.log");
     }
 
@@ -183,8 +186,8 @@ TEST_F(Live, PlaysWhatRenderRendersAtTheServersPeriod) {
 TEST_F(Live, ControllerMovesItsBoundParameterAndStateIsSavedOnSigterm) {
   ASSERT_TRUE(startServer(48000, 256));
   writeFile(dir / "bound.fxb", bankWithWetLevelOn74());
-  auto live = startLive({"--preset", dir / "bound.fxb", "--state", dir / "state.fxb"},
-                        dir / "live.log");
+  auto live =
+      startLive({"--preset", dir / "bound.fxb", "--state", dir / "state.fxb"}, dir / "live.log");
   ASSERT_TRUE(liveIsRunning(dir / "live.log")) << log();
   TestClient tester(2, "Varnel");
   ASSERT_TRUE(tester.ready());
@@ -223,8 +226,8 @@ TEST_F(Live, StateIsLoadedAtStartAndSavedAgainOnCtrlC) {
   ASSERT_TRUE(startServer(44100, 512));
   const std::string state = dir / "state.fxb";
   {
-    auto live = startLive({"--state", state, "--program", "2", "--set", "Wet Level=6"},
-                          dir / "live.log");
+    auto live =
+        startLive({"--state", state, "--program", "2", "--set", "Wet Level=6"}, dir / "live.log");
     ASSERT_TRUE(liveIsRunning(dir / "live.log")) << log();
     live->signal(SIGTERM);
     ASSERT_EQ(live->waitExit(10), 0) << log();
@@ -256,16 +259,22 @@ TEST_F(Live, ConnectsWhatTheCommandLineAsks) {
     const char* what;
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> connections;  // (ours, theirs)
-    const char* error;  // for a refused command line
+    const char* error;                                             // for a refused command line
   } cases[] = {
-      {"auto-connect", {"--auto-connect"},
-       {{"Varnel:in_1", "system:capture_1"}, {"Varnel:in_2", "system:capture_2"},
-        {"Varnel:out_1", "system:playback_1"}, {"Varnel:out_2", "system:playback_2"}},
+      {"auto-connect",
+       {"--auto-connect"},
+       {{"Varnel:in_1", "system:capture_1"},
+        {"Varnel:in_2", "system:capture_2"},
+        {"Varnel:out_1", "system:playback_1"},
+        {"Varnel:out_2", "system:playback_2"}},
        nullptr},
-      {"mono, named ports", {"--mono", "--connect-in", "system:capture_2", "--connect-out",
-                             "system:playback_1"},
-       {{"Varnel:in", "system:capture_2"}, {"Varnel:out", "system:playback_1"}}, nullptr},
-      {"a port that does not exist", {"--connect-out", "nowhere:at_all"}, {},
+      {"mono, named ports",
+       {"--mono", "--connect-in", "system:capture_2", "--connect-out", "system:playback_1"},
+       {{"Varnel:in", "system:capture_2"}, {"Varnel:out", "system:playback_1"}},
+       nullptr},
+      {"a port that does not exist",
+       {"--connect-out", "nowhere:at_all"},
+       {},
        "there is no JACK port 'nowhere:at_all'"},
   };
   jack_status_t status;
@@ -308,7 +317,8 @@ TEST(LiveState, DamagedStateIsRefusedAndKept) {
       {"a bank without its current program",
        tool::encodeBankFile(1, Lattice2::kNumPrograms, std::vector<uint8_t>(kBankSize, 0))},
       {"a program file", tool::encodeProgramFile(1, 17, "one", std::vector<uint8_t>(112, 0))},
-      {"a current program out of range", [&] {
+      {"a current program out of range",
+       [&] {
          std::vector<uint8_t> bytes = good;
          bytes[31] = 12;
          return bytes;
@@ -327,8 +337,7 @@ TEST(LiveState, DamagedStateIsRefusedAndKept) {
     const std::string said = fileText(dir / "live.log");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("refused"), std::string::npos) << said;
-    EXPECT_EQ(fileText(dir / "state.fxb"),
-              std::string(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(fileText(dir / "state.fxb"), std::string(c.bytes.begin(), c.bytes.end()));
   }
 }
 

@@ -3,6 +3,9 @@
 // closing it stops Varnel cleanly with its state saved. Skipped where jackd
 // or Xvfb is missing.
 // gtest and our headers before Xlib, whose macros (None, Bool) they would meet.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,13 +14,8 @@
 #include "editor/lattice2_layout.h"
 #include "jack_fixture.h"
 #include "plugin/lattice2.h"
-#include "tools/preset_file.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
 #include "tests/editor/x_session.h"
+#include "tools/preset_file.h"
 
 namespace varnel::livetest {
 namespace {
@@ -34,16 +32,18 @@ class VirtualScreen {
         dir + "/xvfb.log");
     // The display number arrives on a line of its own, among the server's
     // warnings (which share the log).
-    waitFor([&] {
-      std::istringstream lines(fileText(dir + "/xvfb.log"));
-      for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos &&
-            !lines.eof()) {
-          name_ = ":" + line;
-          return true;
-        }
-      return false;
-    }, 10);
+    waitFor(
+        [&] {
+          std::istringstream lines(fileText(dir + "/xvfb.log"));
+          for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos &&
+                !lines.eof()) {
+              name_ = ":" + line;
+              return true;
+            }
+          return false;
+        },
+        10);
     if (!name_.empty()) display_ = XOpenDisplay(name_.c_str());
   }
   ~VirtualScreen() {
@@ -109,13 +109,13 @@ class LiveEditor : public ::testing::Test {
 };
 
 TEST_F(LiveEditor, ShowsTheSameEditorAsVarnelGui) {
-  Child gui({VARNEL_TOOL_PATH, "gui", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot",
-             dir / "gui.png"},
-            dir / "gui.log");
+  Child gui(
+      {VARNEL_TOOL_PATH, "gui", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot", dir / "gui.png"},
+      dir / "gui.log");
   ASSERT_EQ(gui.waitExit(30), 0) << fileText(dir / "gui.log");
-  Child live({VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot",
-              dir / "live.png"},
-             dir / "live.log");
+  Child live(
+      {VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot", dir / "live.png"},
+      dir / "live.log");
   ASSERT_EQ(live.waitExit(30), 0) << fileText(dir / "live.log");
   const std::string picture = fileText(dir / "live.png");
   ASSERT_GT(picture.size(), 24u);

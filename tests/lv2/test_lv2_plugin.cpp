@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_host.h"
 #include "host/lv2_host.h"
+#include "host/plugin_host.h"
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/factory_programs.h"
 #include "plugin/lattice2.h"

@@ -3,19 +3,17 @@
 // ui:scaleFactor asks for, telling the host through ui:resize.
 // GoogleTest and the LV2 headers before Xlib, whose macros (Bool, None)
 // would break them.
-#include <gtest/gtest.h>
-
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <cstdlib>
 
-#include "lv2/varnel_lv2_uris.h"
 #include "host/lv2_host.h"
-
-#include <X11/Xlib.h>
+#include "lv2/varnel_lv2_uris.h"
 
 namespace {
 
@@ -42,8 +40,8 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
     int width, height;
   } cases[] = {{0.0f, 580, 521}, {2.0f, 1160, 1042}, {1.5f, 870, 782}, {1.0f, 580, 521}};
   for (const auto& c : cases) {
-    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200,
-                                              1100, 0, 0, 0);
+    const Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1100, 0, 0, 0);
     XSync(display, False);
     varnel::lv2test::UridMap urids;
     Size told;
@@ -52,10 +50,9 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
                           return 0;
                         }};
     const float scale = c.scale;
-    const LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor), sizeof(float),
-         urids.map(LV2_ATOM__Float), &scale},
-        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    const LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor),
+                                           sizeof(float), urids.map(LV2_ATOM__Float), &scale},
+                                          {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
     const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options,
@@ -64,9 +61,9 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
                                      c.scale > 0 ? &optionsFeature : nullptr, nullptr};
     LV2UI_Widget widget = nullptr;
     LV2UI_Handle ui = descriptor->instantiate(
-        descriptor, varnel::lv2::kStereoUri, "", [](LV2UI_Controller, uint32_t, uint32_t, uint32_t,
-                                                    const void*) {},
-        nullptr, &widget, features);
+        descriptor, varnel::lv2::kStereoUri, "",
+        [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, &widget,
+        features);
     ASSERT_TRUE(ui) << c.scale;
     EXPECT_EQ(told.width, c.width) << c.scale;
     EXPECT_EQ(told.height, c.height) << c.scale;

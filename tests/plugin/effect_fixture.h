@@ -12,8 +12,8 @@ using host::EffectPtr;
 
 using host::makeEffect;
 
-inline void runStereo(Lattice2& effect, float* left, float* right, float* outLeft,
-                      float* outRight, int frames) {
+inline void runStereo(Lattice2& effect, float* left, float* right, float* outLeft, float* outRight,
+                      int frames) {
   float* in[2] = {left, right};
   float* out[2] = {outLeft, outRight};
   effect.processReplacing(in, out, frames);

@@ -27,8 +27,8 @@ TEST(HostInterface, IdentityAndBuses) {
   EXPECT_EQ(e->uniqueID, vstFourCC('V', 'R', 'N', 'L'));
   EXPECT_EQ(e->uniqueID, 0x56524E4C);
   EXPECT_EQ(e->version, 1);
-  const VstInt32 expectedFlags = effFlagsCanReplacing | effFlagsProgramChunks |
-                                 (VARNEL_WITH_EDITOR ? effFlagsHasEditor : 0);
+  const VstInt32 expectedFlags =
+      effFlagsCanReplacing | effFlagsProgramChunks | (VARNEL_WITH_EDITOR ? effFlagsHasEditor : 0);
   EXPECT_EQ(e->flags, expectedFlags);
 
   EXPECT_EQ(plugin->effectName(), "Varnel");
@@ -44,10 +44,18 @@ TEST(HostInterface, CanDoAnswersExactTextsOnly) {
     const char* text;
     VstIntPtr answer;
   } cases[] = {
-      {"plugAsChannelInsert", 1}, {"plugAsSend", 1},         {"receiveVstMidiEvent", 1},
-      {"1in1out", 1},             {"1in2out", 1},            {"2in2out", 1},
-      {"receiveVstEvents", 0},    {"receiveVstTimeInfo", 0}, {"bypass", 0},
-      {"2in2out ", 0},            {"ReceiveVstMidiEvent", 0}, {"", 0},
+      {"plugAsChannelInsert", 1},
+      {"plugAsSend", 1},
+      {"receiveVstMidiEvent", 1},
+      {"1in1out", 1},
+      {"1in2out", 1},
+      {"2in2out", 1},
+      {"receiveVstEvents", 0},
+      {"receiveVstTimeInfo", 0},
+      {"bypass", 0},
+      {"2in2out ", 0},
+      {"ReceiveVstMidiEvent", 0},
+      {"", 0},
   };
   auto plugin = loadPlugin();
   for (const auto& c : cases) EXPECT_EQ(plugin->canDo(c.text), c.answer) << c.text;
@@ -61,12 +69,18 @@ TEST(HostInterface, DefaultAnswers) {
     VstInt32 index;
     VstIntPtr answer;
   } cases[] = {
-      {effCanBeAutomated, 0, 1},         {effCanBeAutomated, 16, 1},
-      {effCanBeAutomated, 17, 0},        {effString2Parameter, 0, 0},
-      {effGetParameterProperties, 0, 0}, {effGetInputProperties, 0, 0},
-      {effGetOutputProperties, 0, 0},    {effSetSpeakerArrangement, 0, 0},
-      {effSetBypass, 0, 0},              {effGetTailSize, 0, 0},
-      {effGetProgram, 0, 0},             {9999, 0, 0},
+      {effCanBeAutomated, 0, 1},
+      {effCanBeAutomated, 16, 1},
+      {effCanBeAutomated, 17, 0},
+      {effString2Parameter, 0, 0},
+      {effGetParameterProperties, 0, 0},
+      {effGetInputProperties, 0, 0},
+      {effGetOutputProperties, 0, 0},
+      {effSetSpeakerArrangement, 0, 0},
+      {effSetBypass, 0, 0},
+      {effGetTailSize, 0, 0},
+      {effGetProgram, 0, 0},
+      {9999, 0, 0},
       {-1, 0, 0},
   };
   for (const auto& c : cases)
@@ -99,7 +113,9 @@ TEST(HostInterface, PinsSelectTheProcessingPath) {
   const struct {
     bool input1, output1;
     const char* path;
-  } cases[] = {{false, false, "mono"}, {false, true, "mono to both"}, {true, true, "stereo"},
+  } cases[] = {{false, false, "mono"},
+               {false, true, "mono to both"},
+               {true, true, "stereo"},
                {true, false, "stereo"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -138,8 +154,8 @@ TEST(HostInterface, ParameterTextsAfterConstruction) {
   EXPECT_EQ(plugin->paramLabel(1), "dB");
   EXPECT_EQ(plugin->paramLabel(14), "");
   EXPECT_EQ(plugin->paramDisplay(1), " 0.0");
-  EXPECT_EQ(plugin->paramDisplay(14), "   1");   // 0.9 without decimals
-  EXPECT_EQ(plugin->paramDisplay(15), "   2");   // program 0: wet +2 dB
+  EXPECT_EQ(plugin->paramDisplay(14), "   1");  // 0.9 without decimals
+  EXPECT_EQ(plugin->paramDisplay(15), "   2");  // program 0: wet +2 dB
   EXPECT_EQ(plugin->paramDisplay(16), " -80");
 }
 
@@ -163,9 +179,9 @@ TEST(HostInterface, TextsStayInsideHostBuffers) {
     VstInt32 index;
     size_t allowed;  // bytes the host owns
   } cases[] = {
-      {effGetParamName, 0, 9},      {effGetParamLabel, 0, 9},     {effGetParamDisplay, 0, 9},
-      {effGetParamDisplay, 15, 9},  {effGetParamDisplay, 16, 9},  {effGetProgramName, 0, 24},
-      {effGetEffectName, 0, 32},    {effGetVendorString, 0, 64},  {effGetProductString, 0, 64},
+      {effGetParamName, 0, 9},           {effGetParamLabel, 0, 9},    {effGetParamDisplay, 0, 9},
+      {effGetParamDisplay, 15, 9},       {effGetParamDisplay, 16, 9}, {effGetProgramName, 0, 24},
+      {effGetEffectName, 0, 32},         {effGetVendorString, 0, 64}, {effGetProductString, 0, 64},
       {effGetProgramNameIndexed, 5, 24},
   };
   for (const auto& c : cases) {
@@ -180,10 +196,10 @@ TEST(HostInterface, TextsStayInsideHostBuffers) {
 
 TEST(HostInterface, NullPointersAreAnsweredSafely) {
   auto plugin = loadPlugin();
-  for (VstInt32 opcode : {effSetProgramName, effGetProgramName, effGetParamLabel,
-                          effGetParamDisplay, effGetParamName, effEditGetRect, effGetChunk,
-                          effSetChunk, effGetProgramNameIndexed, effGetEffectName,
-                          effGetVendorString, effGetProductString, effCanDo})
+  for (VstInt32 opcode :
+       {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
+        effEditGetRect, effGetChunk, effSetChunk, effGetProgramNameIndexed, effGetEffectName,
+        effGetVendorString, effGetProductString, effCanDo})
     EXPECT_EQ(plugin->dispatch(opcode, 0, 112, nullptr), 0) << "opcode " << opcode;
   EXPECT_EQ(plugin->dispatch(effProcessEvents, 0, 0, nullptr), 1);
 }

@@ -111,9 +111,9 @@ TEST_F(MidiLearn, OtherMessagesChangeNothing) {
   send(*effect, {{0xB0, 40, 0}, {0xB0, 40, 0}});
   const float before = effect->getParameter(1);
   effect->toggleMidiLearn(8);
-  send(*effect, {{0x90, 40, 100},              // note on
-                 {0xE0, 40, 100},              // pitch bend
-                 {0xF8, 40, 100},              // clock
+  send(*effect, {{0x90, 40, 100},  // note on
+                 {0xE0, 40, 100},  // pitch bend
+                 {0xF8, 40, 100},  // clock
                  {0xB0, 40, 100, kVstSysExType},
                  {0xB0, 41, 100},
                  {0x90, 41, 100}});

@@ -45,12 +45,12 @@ TEST(Programs, FactoryBankChunk) {
     int program, param;
     float normalized;
   } cases[] = {
-      {0, 1, 1.0f},       {1, 2, 0.022474f},  {3, 6, 0.030758f},  {3, 5, 0.053560f},
-      {3, 4, 0.11181f},   {7, 0, 0.19770f},   {9, 2, 0.27545f},   {3, 3, 0.34264f},
-      {9, 1, 0.72705f},   {11, 16, 1.0f},     {8, 16, 0.85286f},  {0, 16, 0.0022993f},
-      {4, 15, 1.0f},      {7, 15, 0.61951f},  {1, 15, 0.52760f},  {0, 15, 0.50003f},
-      {3, 15, 0.47387f},  {8, 15, 0.38189f},  {4, 14, 1.0f},      {0, 14, 0.94444f},
-      {1, 14, 0.83333f},  {7, 14, 0.61111f},  {3, 14, 0.5f},      {8, 14, 0.0f},
+      {0, 1, 1.0f},      {1, 2, 0.022474f}, {3, 6, 0.030758f}, {3, 5, 0.053560f},
+      {3, 4, 0.11181f},  {7, 0, 0.19770f},  {9, 2, 0.27545f},  {3, 3, 0.34264f},
+      {9, 1, 0.72705f},  {11, 16, 1.0f},    {8, 16, 0.85286f}, {0, 16, 0.0022993f},
+      {4, 15, 1.0f},     {7, 15, 0.61951f}, {1, 15, 0.52760f}, {0, 15, 0.50003f},
+      {3, 15, 0.47387f}, {8, 15, 0.38189f}, {4, 14, 1.0f},     {0, 14, 0.94444f},
+      {1, 14, 0.83333f}, {7, 14, 0.61111f}, {3, 14, 0.5f},     {8, 14, 0.0f},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(bank[c.program].values[c.param], c.normalized, 2e-5f)
@@ -167,8 +167,12 @@ TEST(Programs, DamagedValuesInChunksStayHarmless) {
   auto bank = records(plugin->getChunk(false));
   const float damaged[] = {std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 2.0f,
-                           -0.5f, std::numeric_limits<float>::denorm_min()};
+                           -std::numeric_limits<float>::infinity(),
+                           1e30f,
+                           -1e30f,
+                           2.0f,
+                           -0.5f,
+                           std::numeric_limits<float>::denorm_min()};
   for (int j = 0; j < 17; ++j) bank[0].values[j] = damaged[j % 8];
   bank[0].values[16] = 0.3f;
   ASSERT_EQ(plugin->setChunk(bytes(bank), false), 1);

@@ -32,10 +32,18 @@ enum class Kind { Allocation, Release, Lock, SystemCall };
 inline void note(Kind kind, const char* function) {
   if (!watching) return;
   switch (kind) {
-    case Kind::Allocation: ++seen.allocations; break;
-    case Kind::Release: ++seen.releases; break;
-    case Kind::Lock: ++seen.locks; break;
-    case Kind::SystemCall: ++seen.systemCalls; break;
+    case Kind::Allocation:
+      ++seen.allocations;
+      break;
+    case Kind::Release:
+      ++seen.releases;
+      break;
+    case Kind::Lock:
+      ++seen.locks;
+      break;
+    case Kind::SystemCall:
+      ++seen.systemCalls;
+      break;
   }
   if (!seen.first) seen.first = function;
 }

@@ -9,10 +9,10 @@
 namespace varnel::realtime {
 
 struct Activity {
-  int allocations = 0;  // malloc, calloc, realloc, aligned allocation
-  int releases = 0;     // free
-  int locks = 0;        // pthread mutex and rwlock acquisition
-  int systemCalls = 0;  // write, read, syscall, nanosleep, sched_yield
+  int allocations = 0;          // malloc, calloc, realloc, aligned allocation
+  int releases = 0;             // free
+  int locks = 0;                // pthread mutex and rwlock acquisition
+  int systemCalls = 0;          // write, read, syscall, nanosleep, sched_yield
   const char* first = nullptr;  // name of the first function seen
 
   bool none() const { return first == nullptr; }

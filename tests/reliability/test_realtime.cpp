@@ -5,12 +5,12 @@
 // sample rate, learning) happens outside the watched calls, as it would on
 // the host's other thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 #include "realtime_guard.h"
 #include "reliability_support.h"
@@ -21,10 +21,9 @@ namespace realtime = varnel::realtime;
 namespace {
 
 std::string describe(const realtime::Activity& a) {
-  return "first " + std::string(a.first ? a.first : "-") +
-         ", allocations " + std::to_string(a.allocations) + ", frees " +
-         std::to_string(a.releases) + ", locks " + std::to_string(a.locks) + ", system calls " +
-         std::to_string(a.systemCalls);
+  return "first " + std::string(a.first ? a.first : "-") + ", allocations " +
+         std::to_string(a.allocations) + ", frees " + std::to_string(a.releases) + ", locks " +
+         std::to_string(a.locks) + ", system calls " + std::to_string(a.systemCalls);
 }
 
 // Calls through a volatile pointer, so the compiler cannot drop the pair.
@@ -40,8 +39,8 @@ struct Step {
   int frames;
 };
 
-constexpr int kLearned = 3;        // parameter bound by learning, to controller 21
-constexpr int kPreBound = 9;       // parameter whose binding comes with a program chunk
+constexpr int kLearned = 3;   // parameter bound by learning, to controller 21
+constexpr int kPreBound = 9;  // parameter whose binding comes with a program chunk
 uint8_t chunkWithBinding[sizeof(Lattice2Program)];
 
 const Step kSteps[] = {

@@ -79,7 +79,7 @@ TEST(RealtimeJack, ProcessCallbackNeverAllocatesLocksOrCallsTheSystem) {
     tester.controlChange(21, 11);
     EXPECT_EQ(engine.effect().controllerOf(5), 21);
     tester.controlChange(21, 120);
-    tester.controlChange(64, 127);  // bound to nothing
+    tester.controlChange(64, 127);           // bound to nothing
     engine.effect().setParameter(14, 0.2f);  // a knob drag, on the main thread
     engine.effect().setProgram(6);
     ASSERT_TRUE(tester.playAndRecord(signal, signal[0].size(), false));

@@ -63,9 +63,10 @@ TEST(ParameterTable, FindsParametersByIndexShortOrLongName) {
   const struct {
     const char* text;
     int index;
-  } cases[] = {{"0", 0},           {"16", 16},          {"Low Pass", 0},  {"lowpassgain", 0},
-               {"125Hz", 1},       {" 125Hz Gain", 1},  {"5600HZ", 12},   {"Hi Pass", 13},
-               {"High Pass Gain", 13}, {"bandwdth", 14}, {"Bandwidth", 14}, {"WetLevel", 15},
+  } cases[] = {{"0", 0},           {"16", 16},        {"Low Pass", 0},
+               {"lowpassgain", 0}, {"125Hz", 1},      {" 125Hz Gain", 1},
+               {"5600HZ", 12},     {"Hi Pass", 13},   {"High Pass Gain", 13},
+               {"bandwdth", 14},   {"Bandwidth", 14}, {"WetLevel", 15},
                {"dry level", 16}};
   for (const auto& c : cases) EXPECT_EQ(table.find(c.text), c.index) << c.text;
   for (const char* bad : {"17", "-1", "125", "", "Gain", "Wet"})

@@ -119,9 +119,9 @@ TEST(ResponseMeasurement, EachBandPeaksAtItsCentreWithItsGainAndTheWetLevel) {
     size_t band;
     double centreHz, expectedDb;  // band gain + wet level, in dB
   } cases[] = {
-      {0, 7, 1000.0, 0.0 + 2.0},   // "Banked": every band 0 dB, wet 2 dB
-      {1, 2, 175.0, -64.0 + 3.0},  // "Half the Bands": 175 Hz band at its minimum, wet 3 dB
-      {10, 6, 700.0, -24.0 - 3.0}, // "Mid Boost": 700 Hz band at -24 dB, wet -3 dB
+      {0, 7, 1000.0, 0.0 + 2.0},    // "Banked": every band 0 dB, wet 2 dB
+      {1, 2, 175.0, -64.0 + 3.0},   // "Half the Bands": 175 Hz band at its minimum, wet 3 dB
+      {10, 6, 700.0, -24.0 - 3.0},  // "Mid Boost": 700 Hz band at -24 dB, wet -3 dB
   };
   for (const auto& c : cases) {
     PluginSettings settings;

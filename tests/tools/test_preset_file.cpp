@@ -80,12 +80,28 @@ TEST(PresetFile, WritesTheStandardHeaderAroundTheChunk) {
     size_t header;
     std::vector<Field> fields;
   } cases[] = {
-      {programFile(), 60,
-       {{0, vstFourCC('C', 'c', 'n', 'K')}, {4, 112 + 52}, {8, vstFourCC('F', 'P', 'C', 'h')},
-        {12, 1}, {16, kVarnelId}, {20, 1}, {24, 17}, {56, 112}}},
-      {bankFile(), 160,
-       {{0, vstFourCC('C', 'c', 'n', 'K')}, {4, 1344 + 152}, {8, vstFourCC('F', 'B', 'C', 'h')},
-        {12, 1}, {16, kVarnelId}, {20, 1}, {24, 12}, {28, 0}, {152, 0}, {156, 1344}}},
+      {programFile(),
+       60,
+       {{0, vstFourCC('C', 'c', 'n', 'K')},
+        {4, 112 + 52},
+        {8, vstFourCC('F', 'P', 'C', 'h')},
+        {12, 1},
+        {16, kVarnelId},
+        {20, 1},
+        {24, 17},
+        {56, 112}}},
+      {bankFile(),
+       160,
+       {{0, vstFourCC('C', 'c', 'n', 'K')},
+        {4, 1344 + 152},
+        {8, vstFourCC('F', 'B', 'C', 'h')},
+        {12, 1},
+        {16, kVarnelId},
+        {20, 1},
+        {24, 12},
+        {28, 0},
+        {152, 0},
+        {156, 1344}}},
   };
   for (const auto& c : cases) {
     for (const Field& field : c.fields)

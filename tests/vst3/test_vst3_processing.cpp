@@ -133,8 +133,8 @@ TEST(Vst3Processing, QueuePointsActAtTheirOwnSampleOffsets) {
   };
   for (const LayoutCase& layout : kLayouts)
     for (int32_t block : {512, 300}) {
-      SCOPED_TRACE(testing::Message() << "layout " << layout.inputs << "x" << layout.outputs
-                                      << " block " << block);
+      SCOPED_TRACE(testing::Message()
+                   << "layout " << layout.inputs << "x" << layout.outputs << " block " << block);
       compareBuilds(layout, 44100.0, 4000, block, points);
     }
 }

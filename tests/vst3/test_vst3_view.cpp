@@ -116,8 +116,11 @@ TEST_F(Vst3ViewTest, EmbeddedX11WithTheWindowsSizeAtEachScale) {
     float scale;
     bool accepted;
     int32_t width, height;
-  } scales[] = {{2.0f, true, 1160, 1042}, {1.5f, true, 870, 782}, {0.0f, false, 870, 782},
-                {-1.0f, false, 870, 782}, {1.0f, true, 580, 521}};
+  } scales[] = {{2.0f, true, 1160, 1042},
+                {1.5f, true, 870, 782},
+                {0.0f, false, 870, 782},
+                {-1.0f, false, 870, 782},
+                {1.0f, true, 580, 521}};
   for (const auto& s : scales) {
     EXPECT_EQ(methodsOf(scale).set_content_scale_factor(scale, s.scale) == V3_OK, s.accepted);
     v3_view_rect rect = {};
