@@ -3,9 +3,6 @@
 // closing it stops Varnel cleanly with its state saved. Skipped where jackd
 // or Xvfb is missing.
 // gtest and our headers before Xlib, whose macros (None, Bool) they would meet.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,8 +11,15 @@
 #include "editor/lattice2_layout.h"
 #include "jack_fixture.h"
 #include "plugin/lattice2.h"
-#include "tests/editor/x_session.h"
 #include "tools/preset_file.h"
+
+// clang-format off: after everything above, whose names Xlib's macros break.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include "tests/editor/x_session.h"
+// clang-format on
 
 namespace varnel::livetest {
 namespace {

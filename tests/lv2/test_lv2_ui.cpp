@@ -3,7 +3,6 @@
 // ui:scaleFactor asks for, telling the host through ui:resize.
 // GoogleTest and the LV2 headers before Xlib, whose macros (Bool, None)
 // would break them.
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
@@ -14,6 +13,10 @@
 
 #include "host/lv2_host.h"
 #include "lv2/varnel_lv2_uris.h"
+
+// clang-format off: after everything above, whose names Xlib's macros break.
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace {
 
