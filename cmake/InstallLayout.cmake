@@ -1,13 +1,10 @@
 # Where `cmake --install` puts each part. By default the current user's
-# folders, which hosts scan without any set-up: ~/.vst, ~/.lv2, ~/.clap, and
+# folders, which hosts scan without any set-up: ~/.vst, ~/.vst3, ~/.lv2, ~/.clap, and
 # ~/.local/bin and ~/.local/share for the tool, its manual and its completion.
 # With -DVARNEL_SYSTEM_INSTALL=ON the system folders under
-# CMAKE_INSTALL_PREFIX (/usr unless given): lib/vst, lib/lv2, lib/clap, bin
+# CMAKE_INSTALL_PREFIX (/usr unless given): lib/vst, lib/vst3, lib/lv2, lib/clap, bin
 # and share, the layout of the Debian package. Each folder can be set on its
 # own with its VARNEL_*_INSTALL_DIR variable.
-#
-# The LV2 and CLAP builds declare their variables with `set(... CACHE ...)`,
-# which keeps the entries made here, so their install rules follow the layout.
 option(VARNEL_SYSTEM_INSTALL
        "Install into the system folders (lib/vst, lib/lv2, lib/clap, bin, share under CMAKE_INSTALL_PREFIX)"
        OFF)
@@ -17,6 +14,7 @@ if(VARNEL_SYSTEM_INSTALL)
   set(varnel_default_VST lib/vst)
   set(varnel_default_LV2 lib/lv2)
   set(varnel_default_CLAP lib/clap)
+  set(varnel_default_VST3 lib/vst3)
   set(varnel_default_BIN bin)
   set(varnel_default_DATA share)
 else()
@@ -24,6 +22,7 @@ else()
   set(varnel_default_VST "$ENV{HOME}/.vst")
   set(varnel_default_LV2 "$ENV{HOME}/.lv2")
   set(varnel_default_CLAP "$ENV{HOME}/.clap")
+  set(varnel_default_VST3 "$ENV{HOME}/.vst3")
   set(varnel_default_BIN "$ENV{HOME}/.local/bin")
   set(varnel_default_DATA "$ENV{HOME}/.local/share")
 endif()
@@ -46,6 +45,8 @@ varnel_layout_path(VARNEL_VST_INSTALL_DIR "${varnel_default_VST}" "Where `cmake 
 varnel_layout_path(VARNEL_LV2_INSTALL_DIR "${varnel_default_LV2}"
                    "Where `cmake --install` puts the varnel.lv2 bundle")
 varnel_layout_path(VARNEL_CLAP_INSTALL_DIR "${varnel_default_CLAP}" "Where `cmake --install` puts varnel.clap")
+varnel_layout_path(VARNEL_VST3_INSTALL_DIR "${varnel_default_VST3}"
+                   "Where `cmake --install` puts the Varnel.vst3 bundle")
 varnel_layout_path(VARNEL_BIN_INSTALL_DIR "${varnel_default_BIN}" "Where `cmake --install` puts the varnel tool")
 varnel_layout_path(VARNEL_DATA_INSTALL_DIR "${varnel_default_DATA}"
                    "Where `cmake --install` puts the manual page, completion and documents (man/, doc/, ...)")

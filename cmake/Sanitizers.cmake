@@ -22,13 +22,6 @@ if(VARNEL_SANITIZE)
   add_compile_options(${VARNEL_SANITIZE_FLAGS})
   add_link_options(${VARNEL_SANITIZE_FLAGS})
 
-  # The plug-in module links with -z defs, but an instrumented module leaves
-  # the sanitizer runtime's symbols to the instrumented executable that loads
-  # it. Relax that check for the module alone, once it has been defined.
-  function(varnel_allow_sanitizer_runtime_symbols)
-    if(TARGET varnel)
-      target_link_options(varnel PRIVATE -Wl,-z,undefs)
-    endif()
-  endfunction()
-  cmake_language(DEFER CALL varnel_allow_sanitizer_runtime_symbols)
+  # Plug-in modules relax -z defs for the runtime's symbols
+  # (cmake/PluginModule.cmake).
 endif()
