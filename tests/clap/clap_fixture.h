@@ -13,6 +13,7 @@
 #include "clap/varnel_clap.h"
 #include "host/clap_host.h"
 #include "host/plugin_host.h"
+#include "tests/support/test_signal.h"
 
 namespace varnel::test {
 
@@ -61,33 +62,6 @@ inline std::unique_ptr<host::PluginInstance> makeVst(float rate = 44100.0f, int 
   auto plugin = host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
   EXPECT_TRUE(plugin) << error;
   return plugin;
-}
-
-// Noise and a few tones, different per channel, the same every run.
-inline std::vector<float> testSignal(size_t frames, int channel) {
-  std::vector<float> signal(frames);
-  uint32_t seed = 12345u + 777u * static_cast<uint32_t>(channel);
-  for (size_t i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    const float tone = (i / (60 + 13 * channel)) % 2 ? 0.3f : -0.3f;
-    signal[i] = 0.5f * noise + tone;
-  }
-  return signal;
-}
-
-// Planar audio of one or two channels.
-struct Audio {
-  std::vector<std::vector<float>> channels;
-  Audio(size_t frames, int count) : channels(count, std::vector<float>(frames, 0.0f)) {}
-  float* at(int channel, size_t offset) { return channels[channel].data() + offset; }
-  bool operator==(const Audio& other) const { return channels == other.channels; }
-};
-
-inline Audio signalAudio(size_t frames, int count) {
-  Audio audio(frames, count);
-  for (int c = 0; c < count; ++c) audio.channels[c] = testSignal(frames, c);
-  return audio;
 }
 
 }  // namespace varnel::test

@@ -15,22 +15,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/shared_display.h"
+
 namespace varnel::test {
 namespace {
-
-// One connection for the whole process, opened once: Xvfb resets when its
-// last client leaves, and a test connecting during a reset is refused.
-Display* sharedDisplay() {
-  static Display* display = [] {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (Display* d = XOpenDisplay(nullptr)) return d;
-      if (!std::getenv("DISPLAY")) break;
-      usleep(100000);
-    }
-    return static_cast<Display*>(nullptr);
-  }();
-  return display;
-}
 
 class ClapGuiTest : public testing::Test {
  protected:

@@ -32,6 +32,7 @@
 #include "resources/bitmap_ids.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
+#include "tests/support/saved_variable.h"
 
 namespace {
 
@@ -633,23 +634,7 @@ TEST(EditorScale, TheXServersDensityGivesTheScale) {
   }
 }
 
-// Restores an environment variable when it goes.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name(name) {
-    if (const char* value = std::getenv(name)) saved = value;
-  }
-  ~SavedVariable() {
-    if (saved)
-      setenv(name, saved->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-
- private:
-  const char* name;
-  std::optional<std::string> saved;
-};
+using varnel::test::SavedVariable;
 
 TEST(EditorScale, TheHostsScaleComesFirstThenTheEnvironment) {
   SavedVariable varnel("VARNEL_UI_SCALE"), gdk("GDK_SCALE");

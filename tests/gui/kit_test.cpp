@@ -22,6 +22,7 @@
 #include "gui/ctext_bubble.h"
 #include "gui/display_scale.h"
 #include "gui/vstgui_editor_interface.h"
+#include "tests/support/saved_variable.h"
 
 namespace {
 
@@ -387,23 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
         DpiCase{"Garbage", "Xft.dpi:\tlots\n", std::nullopt}, DpiCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Restores an environment variable when it goes.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name(name) {
-    if (const char* value = getenv(name)) saved = value;
-  }
-  ~SavedVariable() {
-    if (saved)
-      setenv(name, saved->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-
- private:
-  const char* name;
-  std::optional<std::string> saved;
-};
+using varnel::test::SavedVariable;
 
 TEST(ScaleFromTheEnvironment, VarnelsOwnVariableComesBeforeGdkScale) {
   SavedVariable varnel("VARNEL_UI_SCALE"), gdk("GDK_SCALE");

@@ -6,6 +6,8 @@
 // realtime_guard.cpp only into an executable of its own.
 #pragma once
 
+#include <string>
+
 namespace varnel::realtime {
 
 struct Activity {
@@ -17,6 +19,13 @@ struct Activity {
 
   bool none() const { return first == nullptr; }
 };
+
+// What was seen, for a failure message.
+inline std::string describe(const Activity& a) {
+  return "first " + std::string(a.first ? a.first : "-") + ", allocations " +
+         std::to_string(a.allocations) + ", frees " + std::to_string(a.releases) + ", locks " +
+         std::to_string(a.locks) + ", system calls " + std::to_string(a.systemCalls);
+}
 
 // Starts watching the calling thread, from a clean count.
 void begin();

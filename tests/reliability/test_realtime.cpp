@@ -20,12 +20,6 @@ namespace realtime = varnel::realtime;
 
 namespace {
 
-std::string describe(const realtime::Activity& a) {
-  return "first " + std::string(a.first ? a.first : "-") + ", allocations " +
-         std::to_string(a.allocations) + ", frees " + std::to_string(a.releases) + ", locks " +
-         std::to_string(a.locks) + ", system calls " + std::to_string(a.systemCalls);
-}
-
 // Calls through a volatile pointer, so the compiler cannot drop the pair.
 void* (*volatile allocate)(size_t) = std::malloc;
 void (*volatile release)(void*) = std::free;

@@ -21,12 +21,6 @@ using varnel::host::ClapLibrary;
 
 namespace {
 
-std::string describe(const realtime::Activity& a) {
-  return "first " + std::string(a.first ? a.first : "-") + ", allocations " +
-         std::to_string(a.allocations) + ", frees " + std::to_string(a.releases) + ", locks " +
-         std::to_string(a.locks) + ", system calls " + std::to_string(a.systemCalls);
-}
-
 struct Step {
   const char* what;
   void (*between)(ClapInstance&);  // on the main thread, not watched

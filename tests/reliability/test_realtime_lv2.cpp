@@ -18,12 +18,6 @@ using varnel::lv2test::SavedState;
 
 namespace {
 
-std::string describe(const realtime::Activity& a) {
-  return "first " + std::string(a.first ? a.first : "-") + ", allocations " +
-         std::to_string(a.allocations) + ", frees " + std::to_string(a.releases) + ", locks " +
-         std::to_string(a.locks) + ", system calls " + std::to_string(a.systemCalls);
-}
-
 // One step of the host's life: what it changes between blocks, then the
 // events and the block size of the run.
 struct Step {

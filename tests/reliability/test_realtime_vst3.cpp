@@ -21,12 +21,6 @@ namespace vst3 = varnel::vst3;
 
 namespace {
 
-std::string describe(const realtime::Activity& a) {
-  return "first " + std::string(a.first ? a.first : "-") + ", allocations " +
-         std::to_string(a.allocations) + ", frees " + std::to_string(a.releases) + ", locks " +
-         std::to_string(a.locks) + ", system calls " + std::to_string(a.systemCalls);
-}
-
 constexpr v3_param_id kCc21 = vst3::kMidiControllerParamBase + 21;
 
 struct Step {

@@ -14,22 +14,10 @@
 // After gtest: Xlib's macros (None, Bool...) would break its headers.
 #include <X11/Xlib.h>
 
+#include "tests/support/shared_display.h"
+
 namespace varnel::test {
 namespace {
-
-// One connection for the whole process (Xvfb resets when its last client
-// leaves, and a test connecting during a reset is refused).
-Display* sharedDisplay() {
-  static Display* display = [] {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (Display* d = XOpenDisplay(nullptr)) return d;
-      if (!std::getenv("DISPLAY")) break;
-      usleep(100000);
-    }
-    return static_cast<Display*>(nullptr);
-  }();
-  return display;
-}
 
 class Vst3ViewTest : public testing::Test {
  protected:

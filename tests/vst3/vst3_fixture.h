@@ -12,6 +12,7 @@
 
 #include "host/plugin_host.h"
 #include "host/vst3_host.h"
+#include "tests/support/test_signal.h"
 #include "vst3/varnel_vst3.h"
 
 namespace varnel::test {
@@ -56,32 +57,6 @@ inline std::unique_ptr<host::PluginInstance> makeVst(float rate = 44100.0f, int 
   auto plugin = host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
   EXPECT_TRUE(plugin) << error;
   return plugin;
-}
-
-// Noise and a few tones, different per channel, the same every run.
-inline std::vector<float> testSignal(size_t frames, int channel) {
-  std::vector<float> signal(frames);
-  uint32_t seed = 4321u + 991u * static_cast<uint32_t>(channel);
-  for (size_t i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    const float tone = (i / (50 + 17 * channel)) % 2 ? 0.3f : -0.3f;
-    signal[i] = 0.5f * noise + tone;
-  }
-  return signal;
-}
-
-// Planar audio of two channels.
-struct Audio {
-  std::vector<std::vector<float>> channels;
-  Audio(size_t frames, int count) : channels(count, std::vector<float>(frames, 0.0f)) {}
-  float* at(int channel, size_t offset) { return channels[channel].data() + offset; }
-};
-
-inline Audio signalAudio(size_t frames) {
-  Audio audio(frames, 2);
-  for (int c = 0; c < 2; ++c) audio.channels[c] = testSignal(frames, c);
-  return audio;
 }
 
 }  // namespace varnel::test
