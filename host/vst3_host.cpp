@@ -199,7 +199,7 @@ const v3_bstream_cpp kStreamTable = {
           if (!buffer || size < 0) return V3_INVALID_ARG;
           size_t n = std::min(static_cast<size_t>(size), s->bytes.size() - s->position);
           if (s->readPiece > 0) n = std::min(n, static_cast<size_t>(s->readPiece));
-          std::memcpy(buffer, s->bytes.data() + s->position, n);
+          if (n > 0) std::memcpy(buffer, s->bytes.data() + s->position, n);
           s->position += n;
           if (done) *done = static_cast<int32_t>(n);
           return V3_OK;
