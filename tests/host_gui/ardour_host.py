@@ -349,6 +349,13 @@ def prepare(work, kind, plugin):
         # A copy of the bundle alone: no other bundle (nor a rebuild while
         # the check runs) comes into it.
         shutil.copytree(plugin, os.path.join(env["LV2_PATH"], os.path.basename(plugin)))
+    # Ardour trusts a scanner's cache only if it is newer than the plug-in's
+    # file, to the second: the copies are dated a minute back so that a scan
+    # in the same second as the copy still counts.
+    stamp = time.time() - 60
+    for root, dirs, files in os.walk(work):
+        for name in dirs + files:
+            os.utime(os.path.join(root, name), (stamp, stamp))
     # Been here before: no first-run wizard.
     open(os.path.join(config, ".a7"), "w").close()
     with open(os.path.join(config, "config"), "w") as out:

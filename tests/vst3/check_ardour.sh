@@ -27,9 +27,13 @@ export HOME="$work/home" LXVST_PATH="$work/vst" VST_PATH="$work/vst"
 mkdir -p "$HOME/.vst3" "$LXVST_PATH"
 cp -r "$bundle" "$HOME/.vst3/Varnel.vst3"
 cp "$vst" "$LXVST_PATH/varnel.so"
+# Ardour trusts a scanner's cache only if it is newer than the plug-in's
+# file, to the second: copies made in the same second as the scan would be
+# left out. The copies are dated a minute back.
+find "$HOME/.vst3" "$LXVST_PATH" -exec touch -d "1 minute ago" {} +
 
-# Ardour lists a plug-in from its scanners' caches once it has seen the file:
-# one run first, then the scanners.
+# Ardour lists a VST 2 plug-in from its scanner's cache once it has seen the
+# file: one run first, then the scanners.
 echo 'print("plug-ins listed")' >"$work/first.lua"
 timeout 120 ardour7-lua "$work/first.lua" >/dev/null 2>&1 || true
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/Varnel.vst3"
