@@ -59,6 +59,10 @@ int Lattice2Editor::height() const {
   return CFrame::devicePixels(varnel::bitmaps::kWindowHeight, scale());
 }
 
+int Lattice2Editor::eventConnection() const {
+  return opened.load() && frame ? frame->windowConnection() : -1;
+}
+
 unsigned long Lattice2Editor::nativeWindow() const {
   return opened.load() && frame ? frame->nativeWindow() : 0;
 }

@@ -82,6 +82,9 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   int height() const;
   // The X11 id of the editor's own window while it is open and alive, else 0.
   unsigned long nativeWindow() const;
+  // The file descriptor of the open window's X connection, or -1: a host
+  // that watches it can call idle as soon as input arrives.
+  int eventConnection() const;
 
   // Any thread: hand over, applied at the next idle. Requests made while
   // the window is closed are dropped.

@@ -72,6 +72,8 @@ bool CFrame::isWindowAlive() const { return window && window->isAlive(); }
 
 unsigned long CFrame::nativeWindow() const { return isWindowAlive() ? window->id() : 0; }
 
+int CFrame::windowConnection() const { return isWindowAlive() ? window->connection() : -1; }
+
 void CFrame::setWindowVisible(bool visible) {
   if (isWindowAlive()) window->setMapped(visible);
 }

@@ -44,6 +44,8 @@ class CFrame : public CViewContainer {
   bool isWindowAlive() const;
   // The X11 id of the frame's own window while it is alive, else 0.
   unsigned long nativeWindow() const;
+  // The window's display connection (see X11Window::connection), or -1.
+  int windowConnection() const;
   // Shows or hides the frame's window; the views stay as they are.
   void setWindowVisible(bool visible);
   double getScale() const { return scale; }

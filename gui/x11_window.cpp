@@ -125,6 +125,8 @@ X11Window::X11Window(unsigned long parent, int width, int height) {
   alive = trap.end();
 }
 
+int X11Window::connection() const { return alive ? ConnectionNumber(display) : -1; }
+
 X11Window::~X11Window() {
   if (!display) return;
   {

@@ -37,6 +37,9 @@ class X11Window {
 
   bool isAlive() const { return alive; }
   unsigned long id() const { return window; }
+  // The file descriptor of the window's display connection: readable when
+  // events wait, so a host's run loop can watch it. -1 when not alive.
+  int connection() const;
   // Maps or unmaps the window, and waits until the server has done it.
   void setMapped(bool mapped);
 

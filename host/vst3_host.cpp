@@ -2,6 +2,7 @@
 #include "host/vst3_host.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -442,14 +443,17 @@ struct Vst3FrameTables {
   static constexpr v3_run_loop_cpp loop = {
       {query, noCount, noCount},
       {
-          [](void* self, v3_event_handler** handler, int) -> v3_result {
-            if (!handler) return V3_INVALID_ARG;
-            of(self)->eventHandlers_.push_back(handler);
+          [](void* self, v3_event_handler** handler, int fd) -> v3_result {
+            if (!handler || fd < 0) return V3_INVALID_ARG;
+            of(self)->eventHandlers_.push_back({handler, fd});
             return V3_OK;
           },
           [](void* self, v3_event_handler** handler) -> v3_result {
             auto& list = of(self)->eventHandlers_;
-            list.erase(std::remove(list.begin(), list.end(), handler), list.end());
+            list.erase(std::remove_if(
+                           list.begin(), list.end(),
+                           [&](const Vst3Frame::EventHandler& e) { return e.handler == handler; }),
+                       list.end());
             return V3_OK;
           },
           [](void* self, v3_timer_handler** handler, uint64_t ms) -> v3_result {
@@ -475,6 +479,20 @@ void Vst3Frame::fireTimers() {
   // A copy: a handler may unregister itself while it runs.
   const std::vector<Timer> now = timers_;
   for (const Timer& t : now) methodsOf(t.handler).on_timer(t.handler);
+}
+
+int Vst3Frame::fireReadyEventHandlers(int waitMs) {
+  const std::vector<EventHandler> now = eventHandlers_;
+  std::vector<pollfd> watched;
+  for (const EventHandler& e : now) watched.push_back({e.fd, POLLIN, 0});
+  if (watched.empty() || poll(watched.data(), watched.size(), waitMs) <= 0) return 0;
+  int called = 0;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (!(watched[i].revents & POLLIN)) continue;
+    methodsOf(now[i].handler).on_fd_is_set(now[i].handler, now[i].fd);
+    ++called;
+  }
+  return called;
 }
 
 // ---------------------------------------------------------------------------

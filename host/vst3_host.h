@@ -153,8 +153,16 @@ class Vst3Frame {
     uint64_t periodMs;
   };
   const std::vector<Timer>& timers() const { return timers_; }
-  size_t eventHandlerCount() const { return eventHandlers_.size(); }
+  struct EventHandler {
+    v3_event_handler** handler;
+    int fd;
+  };
+  const std::vector<EventHandler>& eventHandlers() const { return eventHandlers_; }
   void fireTimers();
+  // Waits up to `waitMs` for a handler's file descriptor to become
+  // readable, then calls those that are, as a run loop does; returns how
+  // many were called.
+  int fireReadyEventHandlers(int waitMs = 0);
   // Sizes the view asked for through resize_view.
   std::vector<v3_view_rect> resizes;
 
@@ -165,7 +173,7 @@ class Vst3Frame {
     Vst3Frame* owner;
   } frameFace_, loopFace_;
   std::vector<Timer> timers_;
-  std::vector<v3_event_handler**> eventHandlers_;
+  std::vector<EventHandler> eventHandlers_;
 };
 
 // One instance of a class, initialised with our host context.

@@ -1,7 +1,9 @@
 // The VST 3 editor: Varnel's window embedded in the host's X11 window
-// (platform type "X11EmbedWindowID"), driven by a timer on the host's run
-// loop (IRunLoop, from the plug-in frame); the plug-in runs no thread of
-// its own.
+// (platform type "X11EmbedWindowID"), driven by the host's run loop
+// (IRunLoop, from the plug-in frame): a timer for repaints and what other
+// threads hand over, and an event handler on the window's X connection so
+// input is handled as soon as it arrives. The plug-in runs no thread of its
+// own.
 //
 // Two objects. Vst3Editor (the EditorController and the window) is made at
 // the first createView and lives as long as the plug-in, so the effect's
@@ -72,6 +74,10 @@ class PlugView {
     editor.window.idle();
     plugin.reportLearnedBindings();
   }
+  // Input waits on the X connection: idle reads all of it.
+  void onEvents() {
+    if (editor.attachedView == this) editor.window.idle();
+  }
 
   struct Face {
     const void* vtable;
@@ -87,12 +93,14 @@ class PlugView {
   Face viewFace;
   Face scaleFace;
   Face timerFace;
+  Face eventFace;
   std::atomic<uint32_t> references{1};
   VarnelVst3& plugin;
   Vst3Editor& editor;
   v3_plugin_frame** frame = nullptr;
   unsigned long parent = 0;
   bool timerRegistered = false;
+  bool eventsRegistered = false;
 };
 
 bool isX11(const char* type) { return type && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_X11) == 0; }
@@ -142,10 +150,14 @@ const v3_plugin_view_content_scale_cpp kScaleTable = {
 const v3_timer_handler_cpp kTimerTable = {{viewQuery, viewRef, viewUnref},
                                           {[](void* self) { PlugView::of(self)->onTimer(); }}};
 
+const v3_event_handler_cpp kEventTable = {
+    {viewQuery, viewRef, viewUnref}, {[](void* self, int) { PlugView::of(self)->onEvents(); }}};
+
 PlugView::PlugView(VarnelVst3& owner, Vst3Editor& editorOf)
     : viewFace{&kViewTable, this},
       scaleFace{&kScaleTable, this},
       timerFace{&kTimerTable, this},
+      eventFace{&kEventTable, this},
       plugin(owner),
       editor(editorOf) {
   plugin.addRef();
@@ -168,6 +180,8 @@ v3_result PlugView::query(const v3_tuid iid, void** obj) {
     face = &scaleFace;
   else if (v3_tuid_match(iid, v3_timer_handler_iid))
     face = &timerFace;
+  else if (v3_tuid_match(iid, v3_event_handler_iid))
+    face = &eventFace;
   if (!face) return V3_NO_INTERFACE;
   addRef();
   *obj = face;
@@ -184,33 +198,45 @@ v3_run_loop** PlugView::runLoop() const {
 
 // The window in the parent, driven by the host's run loop. The window's own
 // X connection has finished making it when open returns, so the host sees
-// the child at once.
+// the child at once. The timer is required; a host without file-descriptor
+// watching still works through the timer alone.
 bool PlugView::openWindow() {
   if (editor.attachedView) return false;  // another view shows the editor
   v3_run_loop** loop = runLoop();
   if (!loop) return false;
-  const bool registered =
+  timerRegistered =
       methodsOf(loop).register_timer(loop, reinterpret_cast<v3_timer_handler**>(&timerFace),
                                      kIdlePeriodMs) == V3_OK;
+  if (timerRegistered) {
+    editor.window.open(reinterpret_cast<void*>(parent));
+    editor.attachedView = this;
+    const int connection = editor.window.eventConnection();
+    eventsRegistered =
+        connection >= 0 &&
+        methodsOf(loop).register_event_handler(
+            loop, reinterpret_cast<v3_event_handler**>(&eventFace), connection) == V3_OK;
+  }
   unknownOf(loop).unref(loop);
-  if (!registered) return false;
-  timerRegistered = true;
-  editor.window.open(reinterpret_cast<void*>(parent));
-  editor.attachedView = this;
-  return true;
+  return timerRegistered;
 }
 
+// The handlers go first: the host stops watching the X connection before
+// the window closes it.
 void PlugView::closeWindow() {
+  if (timerRegistered || eventsRegistered) {
+    if (v3_run_loop** loop = runLoop()) {
+      if (eventsRegistered)
+        methodsOf(loop).unregister_event_handler(loop,
+                                                 reinterpret_cast<v3_event_handler**>(&eventFace));
+      if (timerRegistered)
+        methodsOf(loop).unregister_timer(loop, reinterpret_cast<v3_timer_handler**>(&timerFace));
+      unknownOf(loop).unref(loop);
+    }
+    timerRegistered = eventsRegistered = false;
+  }
   if (editor.attachedView == this) {
     editor.window.close();
     editor.attachedView = nullptr;
-  }
-  if (timerRegistered) {
-    if (v3_run_loop** loop = runLoop()) {
-      methodsOf(loop).unregister_timer(loop, reinterpret_cast<v3_timer_handler**>(&timerFace));
-      unknownOf(loop).unref(loop);
-    }
-    timerRegistered = false;
   }
 }
 

@@ -168,6 +168,9 @@ inline const v3_plugin_view_content_scale& methodsOf(v3_plugin_view_content_scal
 inline const v3_timer_handler& methodsOf(v3_timer_handler** o) {
   return v3Table<v3_timer_handler_cpp>(o).timer;
 }
+inline const v3_event_handler& methodsOf(v3_event_handler** o) {
+  return v3Table<v3_event_handler_cpp>(o).handler;
+}
 // IPluginBase of a component or controller (after FUnknown, before its own).
 inline const v3_plugin_base& baseOf(v3_component** o) { return v3Table<v3_component_cpp>(o).base; }
 inline const v3_plugin_base& baseOf(v3_edit_controller** o) {

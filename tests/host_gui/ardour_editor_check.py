@@ -2,16 +2,18 @@
 """Varnel's editor inside a real host: Ardour 7's GUI under Xvfb.
 
 Prepares, in a private home, an Ardour configuration that starts the Dummy
-audio backend on its own (no sound card, no set-up dialog), a VST cache
-entry for the plug-in under test, and a session with one track carrying
-Varnel whose plug-in window the session lists as visible. Ardour reopens
-that window at start, with no clicks. Checks that the window appears and
+audio backend on its own (no sound card, no set-up dialog), a scanner cache
+entry for the plug-in under test (the VST 2 or the VST 3 build), and a
+session with one track carrying Varnel whose plug-in window the session
+lists as visible. Ardour reopens that window at start, with no clicks. Checks that the window appears and
 holds Varnel's editor (580 x 521, or 1160 x 1042 at scale 2: the size the
 plug-in reported) showing its panel (not blank), then asks Ardour to quit
 and checks that the editor window goes and Ardour exits with status 0.
 
-Usage: ardour_editor_check.py VARNEL_SO BITMAP_DIR [SCALE]. Exits 77
-(skipped) when Ardour, its Lua session tool or Xvfb is not installed.
+Usage: ardour_editor_check.py KIND PLUGIN BITMAP_DIR SCALE, where KIND is
+vst (PLUGIN: varnel.so) or vst3 (PLUGIN: the Varnel.vst3 bundle). Exits 77
+(skipped) when Ardour, its Lua session tool, its scanner or Xvfb is not
+installed.
 """
 import os
 import shutil
@@ -23,15 +25,14 @@ import ardour_host as host  # noqa: E402
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) != 5 or sys.argv[1] not in ("vst", "vst3"):
         print(__doc__)
         return 2
-    plugin, bitmaps = sys.argv[1], sys.argv[2]
-    scale = int(sys.argv[3]) if len(sys.argv) == 4 else 1
+    kind, plugin, bitmaps, scale = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     size = (host.EDITOR_SIZE[0] * scale, host.EDITOR_SIZE[1] * scale)
     if scale != 1:
         bitmaps = os.path.join(bitmaps, "%dx" % scale)
-    missing = host.missing_tool("vst")
+    missing = host.missing_tool(kind)
     if missing:
         print("SKIP:", missing)
         return host.SKIP
@@ -39,10 +40,15 @@ def main():
     work = tempfile.mkdtemp(prefix="varnel-ardour-")
     server = ardour = None
     try:
-        env, session_file = host.prepare(work, "vst", plugin)
+        # A VST 3 host tells the editor its scale (Ardour: from its own
+        # interface scale, which wins over the environment); a VST 2 editor
+        # takes it from the environment.
+        env, session_file = host.prepare(work, kind, plugin,
+                                         ui_scale=scale if kind == "vst3" else 1)
         server, display = host.start_xvfb(work)
         env["DISPLAY"] = display
-        env["VARNEL_UI_SCALE"] = str(scale)
+        if kind == "vst":
+            env["VARNEL_UI_SCALE"] = str(scale)
         ardour = host.start_ardour(work, env, session_file)
         x = host.X(display)
         top, editor = host.wait_for_editor(x, ardour, size, work)

@@ -2,7 +2,8 @@
 
 Prepares, in a private home, an Ardour configuration that starts the Dummy
 audio backend on its own (no sound card, no set-up dialog) and a session
-with one stereo track carrying Varnel (the VST 2 build or the LV2 bundle)
+with one stereo track carrying Varnel (the VST 2 build, the VST 3 bundle or
+the LV2 bundle)
 whose plug-in window the session lists as visible, so Ardour reopens that
 window at start with no clicks. Runs Ardour under its own Xvfb and talks to
 the server through Xlib (ctypes): the window tree, sizes and pixels, and
@@ -24,6 +25,7 @@ SKIP = 77
 ARDOUR = "ardour"
 ARDOUR_LUA = "ardour7-lua"
 VST_SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
+VST3_SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 EDITOR_SIZE = (580, 521)  # at scale 1
 LV2_URI = "urn:quillon:varnel:stereo"
 
@@ -299,6 +301,15 @@ CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 </Ardour>
 """
 
+# 102400 is Ardour's 100 %.
+UI_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <UI>
+    <Option name="font-scale" value="%d"/>
+  </UI>
+</Ardour>
+"""
+
 MAKE_SESSION = """
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = create_session("%(folder)s", "varnel", 48000)
@@ -313,7 +324,8 @@ s:save_state("", false, false, false, false, false)
 print("IDS " .. route:to_stateful():id():to_s() .. " " .. plugin:to_stateful():id():to_s())
 """
 
-KINDS = ("vst", "lv2")
+KINDS = ("vst", "vst3", "lv2")
+SCANNERS = {"vst": VST_SCANNER, "vst3": VST3_SCANNER}
 
 
 def missing_tool(kind):
@@ -321,15 +333,17 @@ def missing_tool(kind):
     for tool in (ARDOUR, ARDOUR_LUA, "Xvfb"):
         if not shutil.which(tool):
             return "%s is not installed" % tool
-    if kind == "vst" and not os.access(VST_SCANNER, os.X_OK):
-        return "Ardour's VST scanner is not installed"
+    if kind in SCANNERS and not os.access(SCANNERS[kind], os.X_OK):
+        return "Ardour's %s scanner is not installed" % kind.upper()
     return None
 
 
-def prepare(work, kind, plugin):
+def prepare(work, kind, plugin, ui_scale=1):
     """A private home and a session holding Varnel with its window open.
 
-    `plugin` is the VST 2 build's varnel.so or the LV2 bundle's folder.
+    `plugin` is the VST 2 build's varnel.so, or the VST 3 or LV2 bundle's
+    folder. `ui_scale` is Ardour's own interface scale (its preference
+    "GUI and font scaling"), which it hands to a VST 3 editor.
     Returns the environment to run Ardour in and the session file.
     """
     home = os.path.join(work, "home")
@@ -344,6 +358,10 @@ def prepare(work, kind, plugin):
     os.makedirs(env["LXVST_PATH"])
     if kind == "vst":
         shutil.copy(plugin, env["LXVST_PATH"])
+        os.makedirs(env["LV2_PATH"])
+    elif kind == "vst3":
+        scanned = os.path.join(home, ".vst3", "Varnel.vst3")
+        shutil.copytree(plugin, scanned)
         os.makedirs(env["LV2_PATH"])
     else:
         # A copy of the bundle alone: no other bundle (nor a rebuild while
@@ -360,6 +378,8 @@ def prepare(work, kind, plugin):
     open(os.path.join(config, ".a7"), "w").close()
     with open(os.path.join(config, "config"), "w") as out:
         out.write(CONFIG % int(time.time()))
+    with open(os.path.join(config, "ui_config"), "w") as out:
+        out.write(UI_CONFIG % int(102400 * ui_scale))
 
     # Ardour lists a VST 2 plug-in from its scanner's cache only once it has
     # logged the plug-in's file as seen: one run of the Lua tool first, then
@@ -373,20 +393,23 @@ def prepare(work, kind, plugin):
     folder = os.path.join(work, "session")
     script = os.path.join(work, "make_session.lua")
     with open(script, "w") as out:
-        if kind == "vst":
-            out.write(MAKE_SESSION % {"folder": folder, "plugin": "Varnel", "type": "LXVST"})
+        if kind in SCANNERS:
+            out.write(MAKE_SESSION % {"folder": folder, "plugin": "Varnel",
+                                      "type": "LXVST" if kind == "vst" else "VST3"})
         else:
             out.write(MAKE_SESSION % {"folder": folder, "plugin": LV2_URI, "type": "LV2"})
     scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
     scan = None
     for attempt in range(4):
-        if kind == "vst":
+        if kind in SCANNERS:
             subprocess.run([ARDOUR_LUA, first_look], env=env, capture_output=True, timeout=120)
-            scan = subprocess.run([VST_SCANNER, "-f", "-q",
-                                   os.path.join(env["LXVST_PATH"], "varnel.so")],
+            scanned = os.path.join(env["LXVST_PATH"], "varnel.so") if kind == "vst" else \
+                os.path.join(home, ".vst3", "Varnel.vst3")
+            scan = subprocess.run([SCANNERS[kind], "-f", "-q", scanned],
                                   env=scanner_env, capture_output=True, text=True, timeout=60)
             if scan.returncode != 0:
-                fail("the VST scanner refused varnel.so:\n" + scan.stdout + scan.stderr)
+                fail("the %s scanner refused %s:\n" % (kind.upper(), scanned) + scan.stdout +
+                     scan.stderr)
         shutil.rmtree(folder, ignore_errors=True)
         made = subprocess.run([ARDOUR_LUA, script], env=env, capture_output=True, text=True,
                               timeout=120)
@@ -407,7 +430,7 @@ def prepare(work, kind, plugin):
     text = "\n".join(line for line in text.splitlines() if "<EngineHints" not in line) + "\n"
     # A size for the window would also size an LV2 editor that suil embeds
     # (it fills the window): an LV2 window takes the editor's own size.
-    size = ' x-size="600" y-size="560"' if kind == "vst" else ""
+    size = ' x-size="600" y-size="560"' if kind in SCANNERS else ""
     window = ('  <Extra>\n    <UI>\n      <Window name="P-%s-%s" visible="1" x-off="10" '
               'y-off="10"%s/>\n    </UI>\n  </Extra>\n'
               % (route_id, plugin_id, size))

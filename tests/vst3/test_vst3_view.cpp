@@ -1,8 +1,9 @@
 // The editor as a VST 3 view in a real X server: embedded in a host window
-// (X11EmbedWindowID), driven only by the host run loop's timer on this
-// thread, sized as the window at each content scale, gone after removed or
-// release in any order, and a knob drag reaching the host as beginEdit,
-// performEdit, endEdit. Needs an X display ($DISPLAY; scripts/test.sh starts
+// (X11EmbedWindowID), driven only by the host run loop on this thread (its
+// timer, and its handler on the window's X connection), sized as the window
+// at each content scale, gone after removed or release in any order, and a
+// knob drag, handled as soon as the X connection has input, reaching the
+// host as beginEdit, performEdit, endEdit. Needs an X display ($DISPLAY; scripts/test.sh starts
 // Xvfb); skipped without one.
 #include <unistd.h>
 
@@ -74,7 +75,8 @@ class Vst3ViewTest : public testing::Test {
                                     : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask),
                &e);
     XSync(display, False);
-    for (int i = 0; i < 3; ++i) frame.fireTimers();
+    // No timer: the run loop sees input on the window's connection.
+    EXPECT_EQ(frame.fireReadyEventHandlers(2000), 1);
   }
 
   Display* display = nullptr;
@@ -133,6 +135,8 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   ASSERT_EQ(children().size(), 1u);
   ASSERT_EQ(frame.timers().size(), 1u);
   EXPECT_LE(frame.timers()[0].periodMs, 50u);
+  ASSERT_EQ(frame.eventHandlers().size(), 1u);
+  EXPECT_GE(frame.eventHandlers()[0].fd, 0);
   EXPECT_NE(attach(view), V3_OK) << "attached twice";
   frame.fireTimers();
 
@@ -148,10 +152,12 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   EXPECT_EQ(frame.resizes[0].right, 1160);
   EXPECT_EQ(children().size(), 1u);
   EXPECT_EQ(frame.timers().size(), 1u);
+  EXPECT_EQ(frame.eventHandlers().size(), 1u) << "the reopened window's connection is watched";
 
   ASSERT_EQ(methodsOf(view).removed(view), V3_OK);
   EXPECT_TRUE(children().empty());
   EXPECT_TRUE(frame.timers().empty());
+  EXPECT_TRUE(frame.eventHandlers().empty());
   EXPECT_NE(methodsOf(view).removed(view), V3_OK) << "removed twice";
   // The same view again, then a second view while the first shows: refused.
   ASSERT_EQ(attach(view), V3_OK);
@@ -165,6 +171,7 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   unknownOf(view).unref(view);
   EXPECT_TRUE(children().empty());
   EXPECT_TRUE(frame.timers().empty());
+  EXPECT_TRUE(frame.eventHandlers().empty());
 
   // A new view, and the plug-in released before it: the view keeps it alive.
   v3_plugin_view** last = createView();
