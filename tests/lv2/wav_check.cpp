@@ -9,8 +9,11 @@
 //     frames that differ.
 //   lv2_wav_check rms A.wav
 //     prints the RMS level of all samples in dBFS.
+//   lv2_wav_check peak A.wav [FROM_FRAME]
+//     prints the peak level from FROM_FRAME on in dBFS (-inf for silence).
 #include <sndfile.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -113,6 +116,24 @@ int rms(const char* path) {
   return 0;
 }
 
+int peak(const char* path, long from) {
+  Sound sound;
+  if (!read(path, sound)) return 1;
+  const size_t start = static_cast<size_t>(from) * static_cast<size_t>(sound.info.channels);
+  if (from < 0 || start >= sound.samples.size()) {
+    std::fprintf(stderr, "%s has no frame %ld\n", path, from);
+    return 1;
+  }
+  float largest = 0;
+  for (size_t i = start; i < sound.samples.size(); ++i)
+    largest = std::max(largest, std::fabs(sound.samples[i]));
+  if (largest == 0.0f)
+    std::printf("-inf\n");
+  else
+    std::printf("%.2f\n", 20.0 * std::log10(static_cast<double>(largest)));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,8 +142,11 @@ int main(int argc, char** argv) {
   if (command == "same" && (argc == 4 || argc == 5))
     return same(argv[2], argv[3], argc == 5 ? std::atol(argv[4]) : 0);
   if (command == "rms" && argc == 3) return rms(argv[2]);
+  if (command == "peak" && (argc == 3 || argc == 4))
+    return peak(argv[2], argc == 4 ? std::atol(argv[3]) : 0);
   std::fprintf(
       stderr,
-      "usage: lv2_wav_check make OUT.wav CHANNELS RATE | same A.wav B.wav [FROM] | rms A.wav\n");
+      "usage: lv2_wav_check make OUT.wav CHANNELS RATE | same A.wav B.wav [FROM] | rms A.wav"
+      " | peak A.wav [FROM]\n");
   return 2;
 }

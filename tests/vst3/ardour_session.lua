@@ -1,32 +1,39 @@
 -- Run by check_ardour.sh in ardour7-lua on the Dummy backend (whose inputs
--- play a sine wave).
--- VARNEL_MODE=make: a session with one stereo track holding Varnel of
--- VARNEL_TYPE (VST3 or LXVST), program Mids Scoop chosen as Ardour chooses
--- programs, the values of VARNEL_SETTINGS ("port=value ...", in the
--- plug-in's own domain: units for VST 3, 0..1 for VST 2) set, two seconds
--- exported to
--- VARNEL_OUT/render.wav, the session saved.
+-- play white noise). Exports are 32-bit float with no dither (the preset
+-- VARNEL_PRESET, which check_ardour.sh writes), two seconds long.
+-- VARNEL_MODE=make: a session with one stereo track holding the VST 3
+-- build, program Mids Scoop chosen as Ardour chooses programs, the values
+-- of VARNEL_SETTINGS ("port=value ...", in the plug-in's units) set,
+-- exported to VARNEL_OUT/render-make.wav, the session saved.
 -- VARNEL_MODE=reopen: the saved session opened again; prints the values
 -- Ardour restored and exports again.
-local kind = os.getenv("VARNEL_TYPE")
+-- VARNEL_MODE=compare: two tracks fed by the same input ports, one with
+-- the VST 3 build, one with the VST 2 build and its polarity inverted, both
+-- on program Mids Scoop: the master bus carries their difference, exported
+-- to VARNEL_OUT/render-compare.wav; then, the VST 2 track muted, the VST 3
+-- build's output alone to VARNEL_OUT/render-alone.wav.
 local out = os.getenv("VARNEL_OUT")
 local mode = os.getenv("VARNEL_MODE")
 local rate = 48000
-local types = {VST3 = ARDOUR.PluginType.VST3, LXVST = ARDOUR.PluginType.LXVST}
 
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-backend:set_device_name("Sine Wave")
+backend:set_device_name("Uniform White Noise")
 backend:set_sample_rate(rate)
 backend:set_buffer_size(512)
 assert(AudioEngine:start(false) == 0, "the Dummy engine did not start")
 
-local session, plugin
-if mode == "make" then
-  session = create_session(out .. "/session", "session", rate)
-  assert(session, "no session")
-  local track = session:new_audio_track(2, 2, nil, 1, "varnel",
+-- A stereo track holding Varnel of `kind` (VST3 or LXVST) on program Mids
+-- Scoop, its inputs on the first two capture ports.
+local function add_track(session, name, kind)
+  local track = session:new_audio_track(2, 2, nil, 1, name,
     ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
-  plugin = ARDOUR.LuaAPI.new_plugin(session, "Varnel", types[kind], "")
+  local inputs = track:input()
+  for i = 0, 1 do
+    local port = inputs:audio(i)
+    port:disconnect_all()
+    assert(port:connect("system:capture_" .. (i + 1)) == 0, "the input was not connected")
+  end
+  local plugin = ARDOUR.LuaAPI.new_plugin(session, "Varnel", ARDOUR.PluginType[kind], "")
   assert(not plugin:isnil(), "Ardour did not load Varnel as " .. kind)
   assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not inserted")
   local instance = plugin:to_insert():plugin(0)
@@ -34,14 +41,28 @@ if mode == "make" then
   assert(record and record.valid, "no program Mids Scoop")
   assert(instance:load_preset(record), "the program did not load")
   print("program loaded: " .. record.uri)
+  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
+    PBD.GroupControlDisposition.NoGroup)
+  return track, plugin
+end
+
+local session, plugin, inverted
+if mode == "make" or mode == "compare" then
+  session = create_session(out .. "/session", "session", rate)
+  assert(session, "no session")
+  local track
+  track, plugin = add_track(session, "varnel", "VST3")
+  if mode == "compare" then
+    inverted = add_track(session, "varnel-vst2", "LXVST")
+    inverted:phase_control():set_phase_invert(0, true)
+    inverted:phase_control():set_phase_invert(1, true)
+  end
   -- Let the engine run a moment: the program arrives in the next blocks.
   ARDOUR.LuaAPI.usleep(300000)
-  for port, value in string.gmatch(os.getenv("VARNEL_SETTINGS"), "(%d+)=([-%d.]+)") do
+  for port, value in string.gmatch(os.getenv("VARNEL_SETTINGS") or "", "(%d+)=([-%d.]+)") do
     assert(ARDOUR.LuaAPI.set_processor_param(plugin, tonumber(port), tonumber(value)),
       "the value was not set")
   end
-  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
-    PBD.GroupControlDisposition.NoGroup)
 else
   session = load_session(out .. "/session", "session")
   assert(session, "the session did not open")
@@ -58,12 +79,19 @@ for _, port in ipairs({1, 4, 7, 14, 15, 16}) do
 end
 print("VALUES " .. table.concat(values, " "))
 
-local export = session:simple_export()
-assert(export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
-export:set_folder(out)
-export:set_name("render-" .. mode)
-export:set_range(0, rate * 2)
-assert(export:run_export(), "the export failed")
+local function export_to(name)
+  local export = session:simple_export()
+  assert(export:set_preset(os.getenv("VARNEL_PRESET")), "no float WAV export preset")
+  export:set_folder(out)
+  export:set_name(name)
+  export:set_range(0, rate * 2)
+  assert(export:run_export(), "the export failed")
+end
+export_to("render-" .. mode)
+if inverted then
+  inverted:mute_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+  export_to("render-alone")
+end
 print("export written")
 session:save_state("", false, false, false, false, false)
 close_session()

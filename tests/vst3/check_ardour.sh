@@ -3,11 +3,16 @@
 # Ardour's own scanner lists it, a session loads it, chooses the program
 # Mids Scoop the way Ardour chooses VST 3 programs (its program-change
 # parameter), moves Wet Level and Dry Level and exports; the session saved
-# and reopened keeps the program's values and the two moved ones. The same
-# session made with the VST 2 build exports the same level. (The Dummy
-# backend's sine waves start at a phase, and reach the track at a frequency,
-# that vary from run to run: levels are compared, on the dry path, which
-# does not depend on the frequency.)
+# and reopened keeps the program's values and the two moved ones, and
+# exports the same level (the Dummy backend's noise differs from run to run:
+# levels are compared there). Then one session
+# holds both builds on the same input, the VST 2 one with its polarity
+# inverted, both on Mids Scoop: the master bus carries their difference,
+# which must stay 60 dB below either build's output. (Not silent: each
+# instance's parameter glides start when Ardour creates it and settle a few
+# units in the last place apart, so two instances, even of one build, differ
+# by about -90 dB here. Our own hosts show the builds bit-identical given the
+# same history.)
 # ardour7-lua 7 corrupts its heap now and then and aborts while quitting
 # (with Ardour's own plug-ins as well): an abort after the export was
 # written is tolerated; a run that died before is run once more.
@@ -31,6 +36,16 @@ cp "$vst" "$LXVST_PATH/varnel.so"
 # file, to the second: copies made in the same second as the scan would be
 # left out. The copies are dated a minute back.
 find "$HOME/.vst3" "$LXVST_PATH" -exec touch -d "1 minute ago" {} +
+# Exports as 32-bit float without dither (Ardour's own float WAV format), so
+# that samples can be compared.
+export VARNEL_PRESET=8a4e7d52-4f0e-4b0c-9d3e-5f1c2a6b7e90
+mkdir -p "$HOME/.config/ardour7/export"
+cat >"$HOME/.config/ardour7/export/varnel-float.preset" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="$VARNEL_PRESET" name="Varnel float WAV">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+</ExportPreset>
+EOF
 
 # Ardour lists a VST 2 plug-in from its scanner's cache once it has seen the
 # file: one run first, then the scanners.
@@ -39,11 +54,11 @@ timeout 120 ardour7-lua "$work/first.lua" >/dev/null 2>&1 || true
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/Varnel.vst3"
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXVST_PATH/varnel.so"
 
-run() {  # type mode folder settings
-  local log="$3/$2.log"
+run() {  # mode folder settings
+  local log="$2/$1.log"
   for attempt in 1 2; do
     status=0
-    VARNEL_TYPE=$1 VARNEL_MODE=$2 VARNEL_OUT=$3 VARNEL_SETTINGS=${4:-} \
+    VARNEL_MODE=$1 VARNEL_OUT=$2 VARNEL_SETTINGS=${3:-} \
       timeout 180 ardour7-lua "$script" >"$log" 2>&1 ||
       status=$?
     [ $status -eq 0 ] && return 0
@@ -52,18 +67,17 @@ run() {  # type mode folder settings
       return 0
     fi
     tail -n 20 "$log"
-    [ $attempt = 2 ] && { echo "ardour7-lua failed twice ($1 $2)"; exit 1; }
+    [ $attempt = 2 ] && { echo "ardour7-lua failed twice ($1)"; exit 1; }
     echo "note: ardour7-lua exited with $status before the export was written; once more"
-    [ "$2" = make ] && rm -rf "$3/session"
+    [ "$1" != reopen ] && rm -rf "$2/session"
   done
 }
 
-mkdir -p "$work/vst3" "$work/vst2"
-# Wet Level to -80 dB and Dry Level to 0 dB: the ends of their ranges, 0 and
-# 1 for the VST 2 build, so both builds get the very same values.
-run VST3 make "$work/vst3" "15=-80 16=0"
-run VST3 reopen "$work/vst3"
-run LXVST make "$work/vst2" "15=0 16=1"
+mkdir -p "$work/vst3" "$work/both"
+# Wet Level to -80 dB and Dry Level to 0 dB.
+run make "$work/vst3" "15=-80 16=0"
+run reopen "$work/vst3"
+run compare "$work/both"
 grep "program loaded" "$work/vst3/make.log"
 
 # Mids Scoop's values (1: 0 dB, 4: -40 dB, 7: -64 dB, 14: 0.5) and the two
@@ -74,14 +88,16 @@ for mode in make reopen; do
   echo "VST 3, $mode: $got"
   [ "$got" = "$want" ] || { echo "expected $want"; exit 1; }
 done
-levels=()
-for render in vst3/render-make vst3/render-reopen vst2/render-make; do
-  levels+=("$("$wav_check" rms "$work/$render.wav")")
-done
-echo "RMS: VST 3 ${levels[0]} dBFS, reopened ${levels[1]} dBFS, VST 2 ${levels[2]} dBFS"
-awk -v a="${levels[0]}" -v b="${levels[1]}" -v c="${levels[2]}" 'BEGIN {
-  if (a < -40) { print "the input did not come through"; exit 1 }
-  d1 = a - b; d2 = a - c
-  if (d1 < -0.2 || d1 > 0.2 || d2 < -0.2 || d2 > 0.2) { print "levels differ"; exit 1 }
+made=$("$wav_check" rms "$work/vst3/render-make.wav")
+reopened=$("$wav_check" rms "$work/vst3/render-reopen.wav")
+alone=$("$wav_check" rms "$work/both/render-alone.wav")
+# From 1 s on: the program's glides have settled.
+difference=$("$wav_check" peak "$work/both/render-compare.wav" 48000)
+echo "RMS: VST 3 $made dBFS, reopened $reopened dBFS; both builds: one alone $alone dBFS," \
+  "their difference peaks at $difference dBFS after 1 s"
+awk -v a="$made" -v b="$reopened" -v c="$alone" -v d="$difference" 'BEGIN {
+  if (a < -40 || c < -40) { print "the input did not come through"; exit 1 }
+  if (a - b < -0.2 || a - b > 0.2) { print "the reopened session sounds different"; exit 1 }
+  if (d != "-inf" && d > c - 60) { print "the VST 3 and VST 2 builds sound different"; exit 1 }
 }'
 echo "Ardour loads, saves and reopens the VST 3 build, which sounds as the VST 2 build"
