@@ -78,6 +78,7 @@ class ClapGui final : public EditorController {
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
   int midiController(int index) const override { return plugin.effect().controllerNumber(index); }
+  float sampleRate() const override { return plugin.effect().currentSampleRate(); }
 };
 
 namespace {

@@ -23,6 +23,9 @@ class EditorController {
   virtual ParameterTexts parameterTexts(int index) const;
   // The MIDI controller (0..127) bound to the parameter, or -1 for none.
   virtual int midiController(int /*index*/) const { return -1; }
+  // The rate the effect runs at, in Hz (the response view's frequency
+  // axis); asked at every idle, so it must be cheap.
+  virtual float sampleRate() const { return 44100.0f; }
 
  protected:
   ~EditorController() = default;

@@ -1,8 +1,10 @@
 #include "editor/lattice2_editor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/chighlight_frame.h"
+#include "editor/response_view.h"
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
 #include "gui/csplash_screen.h"
@@ -99,6 +101,10 @@ bool Lattice2Editor::open(void* parentWindow) {
     strip->forget();
   }
 
+  response = new ResponseView(CRect(kResponseLeft, kResponseTop, kResponseRight, kResponseBottom),
+                              windowScale);
+  frame->addView(response);
+
   // Over the knobs, under the information picture.
   readout = new CTextBubble();
   readout->setColours(CColor{24, 27, 31, 235}, CColor{237, 163, 61, 255},
@@ -129,6 +135,8 @@ void Lattice2Editor::close() {
   opened.store(false);
   readout = nullptr;  // one of the frame's views
   readoutKnob = kNoGesture;
+  earlierComputations += response->computations();
+  response = nullptr;  // one of the frame's views
   frame->forget();
   frame = nullptr;
 }
@@ -152,6 +160,21 @@ void Lattice2Editor::doIdleStuff() {
   if (!opened.load()) return;
   applyHandedOverState();
   updateReadout();
+  updateResponse();
+}
+
+int Lattice2Editor::responseComputations() const {
+  return earlierComputations + (response ? response->computations() : 0);
+}
+
+void Lattice2Editor::updateResponse() {
+  std::array<float, kKnobCount> values{};
+  for (int i = 0; i < kKnobCount; ++i) values[i] = controls[i]->getValue();
+  const float rate = controller.sampleRate();
+  // A rate a host has not set yet (or a damaged one) shows the default.
+  response->update(values, rate > 0.0f && std::isfinite(rate) ? rate : 44100.0f);
+  response->highlightBand(readoutKnob < varnel::BankResponse::kFilterCount ? readoutKnob
+                                                                           : ResponseView::kNoBand);
 }
 
 const std::vector<std::string>& Lattice2Editor::readoutLines() const {

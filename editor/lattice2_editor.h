@@ -23,6 +23,12 @@
 // change of the value, whatever made it, and goes when the gesture has
 // ended and the pointer has left the knob.
 //
+// Response. The footer shows the whole effect's magnitude response at the
+// values the knobs show (the targets the effect is heading to, whatever set
+// them) and the controller's sample rate, recomputed at idle only when one
+// of them changed; the band of the knob under the pointer or being turned
+// is highlighted.
+//
 // Scale. On a high-density screen the whole window is drawn with 1.5 or 2
 // device pixels per logical pixel, from pictures drawn for that density:
 // the host may set the scale before open; otherwise it comes from the
@@ -41,6 +47,7 @@
 #include "params/parameter_mailbox.h"
 
 class CAnimKnob;
+class ResponseView;
 class CBitmap;
 class CHighlightFrame;
 class CTextBubble;
@@ -96,6 +103,10 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   const std::vector<std::string>& readoutLines() const;
   // Where the readout is, in logical pixels (empty while it is hidden).
   CRect readoutRect() const;
+  // The response view while the window is open, else null.
+  const ResponseView* responseView() const { return response; }
+  // How many times the response has been computed, over every open.
+  int responseComputations() const;
 
  private:
   static constexpr int kKnobCount = varnel::layout::kKnobCount;
@@ -117,6 +128,9 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   // pointer, else none.
   void updateReadout();
   std::vector<std::string> readoutFor(int index) const;
+  // Recomputes the response if the knobs or the rate changed; highlights
+  // the readout's band.
+  void updateResponse();
 
   EditorController& controller;
   // Host's scale (0: automatic) and the one it resolved to (0: not yet).
@@ -125,6 +139,8 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   CHighlightFrame* frame = nullptr;
   CAnimKnob* controls[kKnobCount] = {};
   CTextBubble* readout = nullptr;
+  ResponseView* response = nullptr;
+  int earlierComputations = 0;   // by the views of earlier opens
   int readoutKnob = kNoGesture;  // the knob the readout shows
   std::atomic<bool> opened{false};
   // The parameter whose gesture began and has not ended yet, or kNoGesture.

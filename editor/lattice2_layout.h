@@ -1,5 +1,5 @@
 // Where things are in Varnel's window: the knob of every parameter, the
-// information button, and their tags. Shared by the editor and the artwork
+// information button, the response view, and their tags. Shared by the editor and the artwork
 // generator, which draws the labels and the button around these places.
 #pragma once
 
@@ -33,5 +33,12 @@ constexpr int kInformationLeft = 538;
 constexpr int kInformationTop = 502;
 constexpr int kInformationRight = 575;
 constexpr int kInformationBottom = 516;
+
+// The response view, in the footer below the plates (its plate is part of
+// the panel's artwork).
+constexpr int kResponseLeft = 20;
+constexpr int kResponseTop = 455;
+constexpr int kResponseRight = 494;
+constexpr int kResponseBottom = 515;
 
 }  // namespace varnel::layout

@@ -12,6 +12,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -63,6 +64,10 @@ class VarnelLv2Ui final : public EditorController {
     return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(editor_.nativeWindow()));
   }
   void setScale(double scale) { editor_.setScale(scale); }
+  void setRate(float rate) {
+    if (rate > 0.0f) rate_ = rate;
+  }
+  float sampleRate() const override { return rate_; }
   int width() const { return editor_.width(); }
   int height() const { return editor_.height(); }
   int idle() {
@@ -168,6 +173,7 @@ class VarnelLv2Ui final : public EditorController {
   LV2_URID learn_, setParameter_, parameterChange_, highlight_, index_, normalized_;
   LV2_Atom_Forge forge_{};
   float values_[kNumParams];  // normalized, as the DSP last reported or the knobs set
+  float rate_ = 48000.0f;     // the host's rate when it tells (most run at 48 kHz)
   int gesture_ = -1;          // the parameter whose knob is being turned, or -1
   float heldValue_ = -1.0f;   // the latest value that arrived for it meanwhile, or -1
   Lattice2Editor editor_{*this};
@@ -179,17 +185,16 @@ const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
-// The scale the host asks for (ui:scaleFactor among its options), or 0 to
-// let the editor choose from the environment and the X server.
-double hostScale(const LV2_Feature* const* features, LV2_URID_Map* map) {
+// A float among the host's options (`key`: its URI), or 0 when absent.
+float floatOption(const LV2_Feature* const* features, LV2_URID_Map* map, const char* key) {
   const auto* options =
       static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
   if (!options) return 0;
-  const LV2_URID scaleFactor = map->map(map->handle, LV2_UI__scaleFactor);
+  const LV2_URID wanted = map->map(map->handle, key);
   const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
   for (; options->key != 0; ++options)
-    if (options->key == scaleFactor && options->type == atomFloat &&
-        options->size == sizeof(float) && options->value)
+    if (options->key == wanted && options->type == atomFloat && options->size == sizeof(float) &&
+        options->value)
       return *static_cast<const float*>(options->value);
   return 0;
 }
@@ -209,7 +214,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   } catch (...) {
     return nullptr;
   }
-  ui->setScale(hostScale(features, map));
+  // The scale the host asks for (0: the editor chooses from the environment
+  // and the X server) and the rate the DSP runs at (0: unknown).
+  ui->setScale(floatOption(features, map, LV2_UI__scaleFactor));
+  ui->setRate(floatOption(features, map, LV2_PARAMETERS__sampleRate));
   *widget = ui->open(parent);
   if (resize) resize->ui_resize(resize->handle, ui->width(), ui->height());
   return ui;

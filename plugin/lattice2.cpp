@@ -78,6 +78,7 @@ Lattice2::Lattice2(audioMasterCallback audioMaster)
 
   setProgram(0);
   applySampleRate(hostRate);
+  rateForViews.store(hostRate, relaxed);
   resume();
 }
 
@@ -153,6 +154,7 @@ void Lattice2::setSampleRate(float rate) {
   if (!(rate > 0.0f) || !std::isfinite(rate)) return;
   sampleRate = rate;
   pendingSampleRate.store(rate, relaxed);
+  rateForViews.store(rate, relaxed);
 }
 
 void Lattice2::applySampleRate(float rate) {

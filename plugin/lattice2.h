@@ -64,6 +64,8 @@ class Lattice2 : public AudioEffectX {
 
   // Signal chain and parameters.
   void setSampleRate(float rate) override;
+  // The last rate set, readable from any thread (the editor's response view).
+  float currentSampleRate() const { return rateForViews.load(std::memory_order_relaxed); }
   void setParameter(VstInt32 index, float value) override;
   float getParameter(VstInt32 index) override;
   void getParameterName(VstInt32 index, char* text) override;
@@ -173,6 +175,7 @@ class Lattice2 : public AudioEffectX {
   // A rate set while audio may be running is applied by the audio thread at
   // the start of its next call, so filters and smoothers have one writer.
   std::atomic<float> pendingSampleRate{0};
+  std::atomic<float> rateForViews{44100.0f};
   // Latest value asked for each parameter (the float's bits): every writer
   // applies the latest request until it stays unchanged, so once concurrent
   // writers are done the program, the manager and the smoother all hold the

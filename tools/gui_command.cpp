@@ -15,7 +15,10 @@
 #include "host/plugin_host.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
+#include "tools/parameter_table.h"
 #include "tools/plugin_locator.h"
+#include "tools/plugin_settings.h"
+#include "tools/renderer.h"
 #include "tools/tool_error.h"
 #include "tools/top_level_window.h"
 
@@ -24,18 +27,26 @@ namespace varnel::tool {
 namespace {
 
 constexpr const char* kHelp =
-    R"(usage: varnel gui [--plugin PATH] [--scale 1|1.5|2] [--screenshot FILE.png]
+    R"(usage: varnel gui [options]
 
 Opens the plug-in's editor in a window of its own, through the same calls a
 host makes, and runs it until the window is closed.
 
 options:
-  --scale S              draw the window at S device pixels per pixel, for
-                         high-density screens (1, 1.5 or 2; default: from
-                         VARNEL_UI_SCALE, GDK_SCALE or the X server's Xft.dpi)
-  --screenshot FILE.png  show the window, save what the X server shows of it
-                         as a PNG and exit (works under Xvfb)
-  --plugin PATH          the plug-in to use (default: found next to varnel)
+  --program N|NAME         start on factory program N (0-based) or NAME
+  --set NAME=VALUE         a parameter in its own units, e.g. --set wet=-6
+                           (repeatable)
+  --set-normalized NAME=V  a parameter as a host value 0..1 (repeatable)
+  --preset FILE            load a .fxp program or .fxb bank first
+  --rate HZ                the sample rate the plug-in runs at, which the
+                           response view shows (default 44100)
+  --scale S                draw the window at S device pixels per pixel, for
+                           high-density screens (1, 1.5 or 2; default: from
+                           VARNEL_UI_SCALE, GDK_SCALE or the X server's
+                           Xft.dpi)
+  --screenshot FILE.png    show the window, save what the X server shows of
+                           it as a PNG and exit (works under Xvfb)
+  --plugin PATH            the plug-in to use (default: found next to varnel)
 )";
 constexpr auto kIdlePeriod = std::chrono::milliseconds(33);
 constexpr int kScreenshotIdles = 10;
@@ -43,13 +54,18 @@ constexpr int kScreenshotIdles = 10;
 struct GuiOptions {
   std::string plugin;
   std::string screenshot;
+  float rate = 44100.0f;
+  SettingsRequest settings;
 };
 
 int showEditor(const GuiOptions& options, const std::string& executablePath) {
   auto library = openPlugin(options.plugin, executablePath);
   std::string error;
-  auto plugin = host::PluginInstance::create(library, host::HostConfig{}, &error);
+  host::HostConfig config;
+  config.sampleRate = options.rate;
+  auto plugin = host::PluginInstance::create(library, config, &error);
   if (!plugin) throw ToolError("the plug-in refused to start: " + error);
+  applySettings(*plugin, resolveSettings(*plugin, options.settings));
   // Connected before the plug-in is asked for its size, as in a host: the
   // plug-in may look at the X server for the screen's density, and a
   // server whose last client leaves resets and refuses connections for a
@@ -96,7 +112,7 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
 
 int runGui(const CommandContext& ctx, Arguments arguments) {
   const std::vector<OptionRule> rules =
-      withCommonOptions({{"--screenshot", true}, {"--scale", true}}, false);
+      withCommonOptions({{"--screenshot", true}, {"--scale", true}, {"--rate", true}}, true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kHelp;
@@ -115,7 +131,13 @@ int runGui(const CommandContext& ctx, Arguments arguments) {
     // from its environment, which it shares with this process.
     setenv("VARNEL_UI_SCALE", text.c_str(), 1);
   }
-  const GuiOptions options{args.value("--plugin"), args.value("--screenshot")};
+  GuiOptions options;
+  options.plugin = args.value("--plugin");
+  options.screenshot = args.value("--screenshot");
+  if (args.has("--rate"))
+    options.rate = static_cast<float>(
+        parseInteger(args.value("--rate"), "--rate", kMinSampleRate, kMaxSampleRate));
+  options.settings = settingsFromArguments(args, ParameterTable());
   return showEditor(options, ctx.executablePath);
 }
 

@@ -103,6 +103,7 @@ class LiveEditorController final : public EditorController {
   void endGesture(int) override {}
   void toggleLearn(int index) override { effect.toggleMidiLearn(index); }
   int midiController(int index) const override { return effect.controllerNumber(index); }
+  float sampleRate() const override { return effect.currentSampleRate(); }
 
  private:
   Lattice2& effect;

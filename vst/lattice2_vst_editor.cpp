@@ -60,3 +60,5 @@ void Lattice2VstEditor::endGesture(int index) {
 void Lattice2VstEditor::toggleLearn(int index) { lattice->toggleMidiLearn(index); }
 
 int Lattice2VstEditor::midiController(int index) const { return lattice->controllerNumber(index); }
+
+float Lattice2VstEditor::sampleRate() const { return lattice->currentSampleRate(); }

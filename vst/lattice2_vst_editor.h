@@ -43,6 +43,7 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   void endGesture(int index) override;
   void toggleLearn(int index) override;
   int midiController(int index) const override;
+  float sampleRate() const override;
 
  private:
   Lattice2* lattice;

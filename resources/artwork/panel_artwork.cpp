@@ -39,12 +39,13 @@ void drawLabels(cairo_t* cr) {
 
 void drawFooter(cairo_t* cr) {
   drawText(cr, "BAND GAIN   -64 ... 0 dB", 290, 436, 8.5, false, Align::kCentre, kDimText, 1.5);
-  drawText(cr, "MIDI LEARN", 24, 483, 8.5, true, Align::kLeft, kAccent, 1.5);
-  drawText(cr, "Control+Shift+click a knob, then move a controller", 24, 498, 9.5, false,
-           Align::kLeft, kDimText);
+  // The plate the editor draws the response on; how to learn a controller
+  // is on the information page.
+  using namespace varnel::layout;
+  paintSection(cr, kResponseLeft, kResponseTop, kResponseRight - kResponseLeft,
+               kResponseBottom - kResponseTop);
 
   // The information button fills its click rectangle.
-  using namespace varnel::layout;
   const double width = kInformationRight - kInformationLeft;
   const double height = kInformationBottom - kInformationTop;
   roundedRect(cr, kInformationLeft + 0.5, kInformationTop + 0.5, width - 1, height - 1, 6.5);

@@ -14,6 +14,10 @@ using layout::kKnobCount;
 using layout::kKnobHeight;
 using layout::kKnobs;
 using layout::kKnobWidth;
+using layout::kResponseBottom;
+using layout::kResponseLeft;
+using layout::kResponseRight;
+using layout::kResponseTop;
 
 Capture captureKnob(Display* display, Window window, int knob, int scale) {
   return Capture(display, window, kKnobs[knob].left * scale, kKnobs[knob].top * scale,
@@ -84,10 +88,15 @@ int differencesFrom(Display* display, Window window, const Picture& picture, boo
     return x >= kKnobs[knob].left * scale && x < (kKnobs[knob].left + kKnobWidth) * scale &&
            y >= kKnobs[knob].top * scale && y < (kKnobs[knob].top + kKnobHeight) * scale;
   };
+  auto inResponse = [scale](int x, int y) {
+    return x >= kResponseLeft * scale && x < kResponseRight * scale && y >= kResponseTop * scale &&
+           y < kResponseBottom * scale;
+  };
   int differences = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       bool skip = exceptKnob >= 0 && inKnob(exceptKnob, x, y);
+      if (skipKnobs && inResponse(x, y)) skip = true;
       for (int k = 0; skipKnobs && !skip && k < kKnobCount; ++k) skip = inKnob(k, x, y);
       if (!skip && !(shown.at(x, y) == picture.at(x, y))) ++differences;
     }

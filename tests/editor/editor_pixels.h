@@ -27,8 +27,9 @@ int drawnFrame(Display* display, Window window, int knob, int scale = 1);
 bool outlined(Display* display, Window window, int knob, Rgb colour = kWhite, int scale = 1);
 std::vector<int> outlinedKnobs(Display* display, Window window, int scale = 1);
 
-// Pixels of the window that differ from `picture`, outside the knobs when
-// `skipKnobs`, and outside knob `exceptKnob` (its outline) if given.
+// Pixels of the window that differ from `picture`, outside the live parts
+// (the knobs and the response view) when `skipKnobs`, and outside knob
+// `exceptKnob` (its outline) if given.
 int differencesFrom(Display* display, Window window, const Picture& picture, bool skipKnobs,
                     int exceptKnob = -1, int scale = 1);
 

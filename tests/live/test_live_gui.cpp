@@ -113,9 +113,9 @@ class LiveEditor : public ::testing::Test {
 };
 
 TEST_F(LiveEditor, ShowsTheSameEditorAsVarnelGui) {
-  Child gui(
-      {VARNEL_TOOL_PATH, "gui", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot", dir / "gui.png"},
-      dir / "gui.log");
+  Child gui({VARNEL_TOOL_PATH, "gui", "--plugin", VARNEL_PLUGIN_PATH, "--rate", "48000",
+             "--screenshot", dir / "gui.png"},
+            dir / "gui.log");
   ASSERT_EQ(gui.waitExit(30), 0) << fileText(dir / "gui.log");
   Child live(
       {VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--screenshot", dir / "live.png"},

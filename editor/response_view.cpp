@@ -1,0 +1,175 @@
+#include "editor/response_view.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "gui/cdraw_context.h"
+#include "params/varnel_parameters.h"
+
+namespace {
+
+struct Rgb {
+  double red, green, blue;
+};
+// The panel's own colours (its artwork's text, dim text, accent and edges).
+constexpr Rgb kCurve{0.910, 0.890, 0.850};
+constexpr Rgb kDim{0.560, 0.580, 0.610};
+constexpr Rgb kAccent{0.929, 0.639, 0.239};
+constexpr Rgb kGrid{0.235, 0.259, 0.290};
+
+void setColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, alpha);
+}
+
+// Inside the view: room for the frequency labels below the plot.
+constexpr int kInsetX = 8;
+constexpr int kInsetTop = 5;
+constexpr int kLabelRow = 12;
+
+constexpr double kGridHz[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000};
+constexpr struct {
+  double hz;
+  const char* text;
+} kHzLabels[] = {{100, "100"}, {1000, "1k"}, {10000, "10k"}};
+constexpr double kGridDb[] = {0.0, -24.0, -48.0};
+
+}  // namespace
+
+ResponseView::ResponseView(const CRect& size, double scale)
+    : CView(size),
+      scale(scale),
+      plot(size.left + kInsetX, size.top + kInsetTop, size.right - kInsetX,
+           size.bottom - kLabelRow) {
+  // Not a control: the pointer passes to nothing here.
+  mouseableArea = CRect();
+}
+
+double ResponseView::xOf(double hz) const {
+  return plot.left + plot.width() * std::log(hz / kLowHz) / std::log(kHighHz / kLowHz);
+}
+
+double ResponseView::yOf(double db) const {
+  return plot.top + plot.height() * (kTopDb - db) / (kTopDb - kBottomDb);
+}
+
+bool ResponseView::update(const std::array<float, varnel::kParameterCount>& normalized,
+                          float sampleRate) {
+  if (valid && normalized == shownValues && sampleRate == shownRate) return false;
+  shownValues = normalized;
+  shownRate = sampleRate;
+  valid = true;
+  response.set(normalized, sampleRate);
+  // One point per device pixel across the plot, up to the Nyquist frequency.
+  const int count = static_cast<int>(std::ceil(plot.width() * scale)) + 1;
+  const double nyquist = sampleRate * 0.5;
+  points.clear();
+  for (int i = 0; i < count; ++i) {
+    const double hz = kLowHz * std::pow(kHighHz / kLowHz, static_cast<double>(i) / (count - 1));
+    if (!(hz < nyquist)) break;
+    points.push_back({hz, response.totalDb(hz)});
+  }
+  computeHighlight();
+  ++computed;
+  setDirty(true);
+  return true;
+}
+
+void ResponseView::highlightBand(int band) {
+  if (band < 0 || band >= varnel::BankResponse::kFilterCount) band = kNoBand;
+  if (band == highlighted) return;
+  highlighted = band;
+  computeHighlight();
+  setDirty(true);
+}
+
+void ResponseView::computeHighlight() {
+  highlightPoints.clear();
+  if (highlighted == kNoBand) return;
+  for (const Point& p : points)
+    highlightPoints.push_back({p.hz, varnel::toDb(response.band(highlighted, p.hz))});
+}
+
+namespace {
+
+void tracePath(cairo_t* cr, const ResponseView& view, const std::vector<ResponseView::Point>& at) {
+  bool first = true;
+  for (const ResponseView::Point& p : at) {
+    // Far below the plot the level is clamped, so the path stays finite.
+    const double y = view.yOf(std::max(p.db, ResponseView::kBottomDb - 20.0));
+    if (first)
+      cairo_move_to(cr, view.xOf(p.hz), y);
+    else
+      cairo_line_to(cr, view.xOf(p.hz), y);
+    first = false;
+  }
+}
+
+}  // namespace
+
+void ResponseView::draw(CDrawContext* context) {
+  cairo_t* cr = context->getCairo();
+  cairo_save(cr);
+  cairo_set_line_width(cr, 1.0 / scale);
+
+  // Grid: frequencies, then levels with 0 dB brighter.
+  for (double hz : kGridHz) {
+    const double x = xOf(hz);
+    cairo_move_to(cr, x, plot.top);
+    cairo_line_to(cr, x, plot.bottom);
+  }
+  setColour(cr, kGrid, 0.7);
+  cairo_stroke(cr);
+  for (double db : kGridDb) {
+    cairo_move_to(cr, plot.left, yOf(db));
+    cairo_line_to(cr, plot.right, yOf(db));
+    setColour(cr, db == 0.0 ? kDim : kGrid, db == 0.0 ? 0.6 : 0.7);
+    cairo_stroke(cr);
+  }
+
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 7.5);
+  setColour(cr, kDim);
+  for (const auto& label : kHzLabels) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, label.text, &extents);
+    cairo_move_to(cr, xOf(label.hz) - extents.x_advance / 2, plot.bottom + 9);
+    cairo_show_text(cr, label.text);
+  }
+  cairo_move_to(cr, plot.left + 2, yOf(0.0) - 2);
+  cairo_show_text(cr, "0 dB");
+
+  // The bands' centres, as ticks along the bottom edge.
+  const double nyquist = shownRate * 0.5;
+  for (int band = 0; band < varnel::BankResponse::kFilterCount; ++band) {
+    const double hz = varnel::kParameters[band].bandFrequency;
+    if (!(hz < nyquist)) continue;
+    cairo_move_to(cr, xOf(hz), plot.bottom);
+    cairo_line_to(cr, xOf(hz), plot.bottom - 3);
+    setColour(cr, band == highlighted ? kAccent : kDim);
+    cairo_set_line_width(cr, (band == highlighted ? 2.0 : 1.0) / scale + 0.5);
+    cairo_stroke(cr);
+  }
+
+  cairo_rectangle(cr, plot.left, plot.top, plot.width(), plot.height());
+  cairo_clip(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  if (!highlightPoints.empty()) {
+    tracePath(cr, *this, highlightPoints);
+    cairo_line_to(cr, xOf(highlightPoints.back().hz), plot.bottom);
+    cairo_line_to(cr, xOf(highlightPoints.front().hz), plot.bottom);
+    cairo_close_path(cr);
+    setColour(cr, kAccent, 0.22);
+    cairo_fill_preserve(cr);
+    cairo_new_path(cr);
+    tracePath(cr, *this, highlightPoints);
+    setColour(cr, kAccent, 0.9);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+  }
+  tracePath(cr, *this, points);
+  setColour(cr, kCurve, 0.95);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
