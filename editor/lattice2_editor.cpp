@@ -10,6 +10,7 @@
 #include "gui/csplash_screen.h"
 #include "gui/ctext_bubble.h"
 #include "gui/display_scale.h"
+#include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
 #include "resources/embedded_bitmaps.h"
 
@@ -87,6 +88,7 @@ bool Lattice2Editor::open(void* parentWindow) {
   const double windowScale = scale();
   const CRect window(0, 0, varnel::bitmaps::kWindowWidth, varnel::bitmaps::kWindowHeight);
   frame = new CHighlightFrame(window, parentWindow, this, windowScale);
+  const Lattice2ParameterManager& params = Lattice2ParameterManager::shared();
   CBitmap* background = new CBitmap(varnel::bitmaps::kBackground, windowScale);
   frame->setBackground(background);
   background->forget();
@@ -97,6 +99,7 @@ bool Lattice2Editor::open(void* parentWindow) {
     CBitmap* strip = new CBitmap(kFirstKnobStrip + i, windowScale);
     controls[i] = new CAnimKnob(size, this, i, kKnobFrames, kKnobFrameHeight, strip, CPoint(0, 0));
     controls[i]->setValue(controller.parameterValue(i));
+    controls[i]->setDefaultValue(params.plainToNormalized(i, params.getDefault(i)));
     frame->addControl(controls[i]);
     strip->forget();
   }

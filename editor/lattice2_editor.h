@@ -16,6 +16,10 @@
 // idle applies them on the user-interface thread, so no other thread ever
 // touches a view, draws, allocates or locks.
 //
+// Reset. A double click on a knob sets its parameter to the default of
+// the parameter table: one gesture of begin, the value and end, even when
+// the knob already shows it.
+//
 // Value readout. While a knob is dragged or wheeled, and while the pointer
 // rests on a knob, a small label below that knob (above it where there is
 // no room) shows the parameter's name and value with its unit, as a host

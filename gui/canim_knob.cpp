@@ -49,6 +49,16 @@ void CAnimKnob::changeValue(float newValue) {
 
 CMouseEventResult CAnimKnob::onMouseDown(CPoint where, long buttons) {
   if (!(buttons & kLButton)) return kMouseEventNotHandled;
+  if (buttons & kDoubleClick) {
+    // Reported even when the value is already the default: the host
+    // records the reset as a gesture with its value. The press is taken,
+    // so its moves and release come here and change nothing.
+    beginEdit();
+    setValue(getDefaultValue());
+    valueChanged();
+    endEdit();
+    return kMouseEventHandled;
+  }
   beginEdit();
   dragging = true;
   lastY = where.y;

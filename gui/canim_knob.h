@@ -8,8 +8,9 @@
 // angle of the pointer around the knob's centre, over the 270 degrees from
 // lower left (minimum) clockwise to lower right (maximum). Each wheel notch
 // moves it by the wheel increment (one film frame by default), a tenth of
-// that with Shift. Drags and each wheel notch are gestures bracketed by
-// beginEdit/endEdit.
+// that with Shift. A double click with the left button sets the default
+// value and starts no drag. Drags, each wheel notch and each double click
+// are gestures bracketed by beginEdit/endEdit.
 #pragma once
 
 #include "gui/ccontrol.h"

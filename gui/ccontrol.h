@@ -22,6 +22,9 @@ class CControl : public CView {
   float getValue() const { return value; }
   float getMin() const { return minimum; }
   float getMax() const { return maximum; }
+  // The value a double click returns the control to.
+  void setDefaultValue(float newDefault) { defaultValue = newDefault; }
+  float getDefaultValue() const { return defaultValue; }
 
   long getTag() const { return tag; }
   CControlListener* getListener() const { return listener; }
@@ -43,4 +46,5 @@ class CControl : public CView {
   float value = 0.0f;
   float minimum = 0.0f;
   float maximum = 1.0f;
+  float defaultValue = 0.0f;
 };

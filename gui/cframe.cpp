@@ -166,6 +166,9 @@ void CFrame::endEdit(long tag) {
 CMouseEventResult CFrame::onMouseDown(CPoint where, long buttons) {
   mouseDownView = nullptr;
   CView* target = modalView ? modalView : getViewAt(where);
+  // Two presses close together on two views are no double click.
+  if (target != lastPressedView) buttons &= ~kDoubleClick;
+  lastPressedView = nullptr;
   if (!target) return kMouseEventNotHandled;
   if (buttons & kModifierButtons) {
     auto* control = dynamic_cast<CControl*>(target);
@@ -175,7 +178,7 @@ CMouseEventResult CFrame::onMouseDown(CPoint where, long buttons) {
     }
   }
   const CMouseEventResult result = target->onMouseDown(where, buttons);
-  if (result == kMouseEventHandled) mouseDownView = target;
+  if (result == kMouseEventHandled) mouseDownView = lastPressedView = target;
   return result;
 }
 

@@ -7,6 +7,8 @@
 //   with the right button or any modifier (kRButton, kShift, kControl,
 //   kAlt, kApple), its listener's controlModifierClicked is asked, and a
 //   non-zero answer takes the press;
+// - a press flagged kDoubleClick keeps the flag only when the view that
+//   took the press before it (not its listener) is the one under it now;
 // - the view that took a press gets the moves and the release;
 // - the wheel goes to the modal view, else to the view under the pointer.
 //
@@ -94,5 +96,8 @@ class CFrame : public CViewContainer {
   CPoint mousePosition;
   CView* modalView = nullptr;
   CView* mouseDownView = nullptr;
+  // The view that took the last press; only compared, never used, as it
+  // may have gone since.
+  CView* lastPressedView = nullptr;
   std::vector<WindowEvent> pendingEvents;
 };

@@ -66,8 +66,8 @@ enum CButtonState : long {
   kShift = 1 << 4,
   kControl = 1 << 5,
   kAlt = 1 << 6,
-  kApple = 1 << 7,  // the Super/Windows key on Linux
-  kDoubleClick = 1 << 10,
+  kApple = 1 << 7,         // the Super/Windows key on Linux
+  kDoubleClick = 1 << 10,  // a press that completes a double click
 };
 
 // How a knob follows the mouse: the angle of the pointer around the knob's

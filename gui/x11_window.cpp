@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -172,8 +174,17 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
         }
         const long held = buttonStateOf(press.state);
         const long pressed = buttonFlagOf(press.button);
-        if (pressed && !(held & kAnyButton))
-          events.push_back({WindowEvent::kMouseDown, where, held | pressed, 0, {}});
+        if (!pressed || (held & kAnyButton)) break;
+        long buttons = held | pressed;
+        if (isSecondClick(pressed, press.time, where)) {
+          buttons |= kDoubleClick;
+          clickButton = 0;
+        } else {
+          clickButton = press.time != CurrentTime ? pressed : 0;
+          clickTime = press.time;
+          clickPlace = where;
+        }
+        events.push_back({WindowEvent::kMouseDown, where, buttons, 0, {}});
         break;
       }
       case ButtonRelease: {
@@ -219,6 +230,15 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
         break;
     }
   }
+}
+
+bool X11Window::isSecondClick(long button, unsigned long time, CPoint where) const {
+  if (button != clickButton || time == CurrentTime) return false;
+  // Server time is 32 bits of milliseconds and wraps after 49 days; a time
+  // before the first press reads as a long wait.
+  const uint32_t elapsed = static_cast<uint32_t>(time) - static_cast<uint32_t>(clickTime);
+  return elapsed <= kDoubleClickTime && std::abs(where.x - clickPlace.x) <= kDoubleClickDistance &&
+         std::abs(where.y - clickPlace.y) <= kDoubleClickDistance;
 }
 
 void X11Window::present(cairo_surface_t* image, const CRect& area) {

@@ -47,13 +47,24 @@ class X11Window {
   // button is held and the release comes when the last one is let go;
   // wheel notches come as kWheel; the pointer entering and leaving the
   // window as kMouseEntered and kMouseExited (a pointer already resting
-  // in a new window counts as entering it).
+  // in a new window counts as entering it). A press of the same button as
+  // the press before it in this window, within kDoubleClickTime of server
+  // time and kDoubleClickDistance pixels either way, carries kDoubleClick;
+  // the press after that starts afresh. Presses without a timestamp (sent
+  // with CurrentTime) never make one.
   void pollEvents(std::vector<WindowEvent>& events);
+
+  static constexpr unsigned long kDoubleClickTime = 400;  // milliseconds
+  static constexpr int kDoubleClickDistance = 4;          // device pixels
 
   // Shows `area` of `image` (the window's size, same coordinates).
   void present(cairo_surface_t* image, const CRect& area);
 
  private:
+  // Whether a press of `button` at `time` and `where` completes a double
+  // click with the press before it.
+  bool isSecondClick(long button, unsigned long time, CPoint where) const;
+
   Display* display = nullptr;
   void* visual = nullptr;  // Xlib's Visual*, an anonymous struct it cannot name here
   unsigned long colormap = 0;
@@ -65,4 +76,9 @@ class X11Window {
   bool pointerStartsInside = false;
   CPoint pointerAtStart;
   long pointerAtStartState = 0;
+  // The last press that a second one may make a double click of: its
+  // button flag (0: none), server time and place.
+  long clickButton = 0;
+  unsigned long clickTime = 0;
+  CPoint clickPlace;
 };

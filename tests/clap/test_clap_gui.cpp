@@ -1,7 +1,8 @@
 // The editor through the CLAP GUI extension, in a real X server: embedded
 // in a host window with set_parent, driven only by the host's timer on this
 // thread, sized as the window, gone after hide or destroy in any order, and
-// a knob drag reaching the host as gesture-begin, values, gesture-end.
+// a knob drag reaching the host as gesture-begin, values, gesture-end, and
+// a double click as one such gesture with the parameter's default.
 // Needs an X display ($DISPLAY; scripts/test.sh starts Xvfb); skipped
 // without one.
 #include <unistd.h>
@@ -89,8 +90,9 @@ class ClapGuiTest : public testing::Test {
     for (int i = 0; i < times; ++i) clap->fireTimers();
   }
   // A mouse event sent to the editor's window (not through the shared
-  // pointer, so parallel tests cannot disturb it).
-  void send(Window window, int type, int x, int y, unsigned state) {
+  // pointer, so parallel tests cannot disturb it), at `time` of the server
+  // (milliseconds; 0 for none).
+  void send(Window window, int type, int x, int y, unsigned state, unsigned long time = 0) {
     XEvent e = {};
     // The motion and button records share their leading fields.
     e.xbutton.type = type;
@@ -98,6 +100,7 @@ class ClapGuiTest : public testing::Test {
     e.xbutton.display = display;
     e.xbutton.window = window;
     e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.time = time;
     e.xbutton.x = e.xbutton.x_root = x;
     e.xbutton.y = e.xbutton.y_root = y;
     e.xbutton.state = state;
@@ -269,6 +272,44 @@ TEST_F(ClapGuiTest, KnobDragReachesTheHostAsAGesture) {
   for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].type, CLAP_EVENT_PARAM_VALUE);
   for (const auto& e : events) EXPECT_EQ(e.paramId, static_cast<clap_id>(kKnob));
   EXPECT_EQ(events[events.size() - 2].value, *clap->paramValue(kKnob));
+}
+
+TEST_F(ClapGuiTest, DoubleClickReachesTheHostAsAGestureWithTheDefault) {
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  ASSERT_TRUE(gui->show(clap->plugin()));
+  constexpr int kKnob = 14;  // bandwidth
+  host::ClapEventList moved;
+  moved.paramValue(0, kKnob, 0.25);
+  clap->flush(&moved);
+  idle();
+  const auto list = children();
+  ASSERT_EQ(list.size(), 1u);
+  const Window editor = list[0];
+  const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
+  const int y = layout::kKnobs[kKnob].top + layout::kKnobHeight / 2;
+  clap->clearOutputEvents();
+
+  send(editor, ButtonPress, x, y, 0, 1000);
+  send(editor, ButtonRelease, x, y, Button1Mask, 1050);
+  send(editor, ButtonPress, x, y, 0, 1200);
+  send(editor, ButtonRelease, x, y, Button1Mask, 1250);
+
+  const auto info = clap->paramInfo(kKnob);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(*clap->paramValue(kKnob), info->default_value);
+  clap->flush();
+  const auto events = clap->outputEvents();
+  // The first click, a drag that never moved, then the reset.
+  ASSERT_EQ(events.size(), 5u);
+  const uint16_t types[] = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_GESTURE_END,
+                            CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                            CLAP_EVENT_PARAM_GESTURE_END};
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].type, types[i]) << i;
+    EXPECT_EQ(events[i].paramId, static_cast<clap_id>(kKnob)) << i;
+  }
+  EXPECT_FLOAT_EQ(events[3].value, info->default_value);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "editor/lattice2_layout.h"
 #include "gui/cbitmap.h"
 #include "gui/display_scale.h"
+#include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
@@ -43,6 +44,7 @@ using varnel::layout::kKnobWidth;
 using varnel::test::expectedFrame;
 using varnel::test::HostWindow;
 using varnel::test::Picture;
+using varnel::test::SentInput;
 using varnel::test::User;
 using varnel::test::XSession;
 namespace bitmaps = varnel::bitmaps;
@@ -496,6 +498,79 @@ TEST_F(ValueReadout, TheInformationPageHidesIt) {
            varnel::test::differencesFrom(display, host->id(), Picture(bitmaps::kInformation),
                                          false) == 0;
   }));
+}
+
+// Double clicks, sent to the editor's own window with chosen server times.
+class DoubleClick : public EditorWithTestController {
+ protected:
+  SentInput input() const { return SentInput(display, editor->nativeWindow()); }
+  static float plainOf(int index, float normalized) {
+    return Lattice2ParameterManager::shared().normalizedToPlain(index, normalized);
+  }
+};
+
+TEST_F(DoubleClick, SetsTheParametersDefaultAsOneGestureShownByKnobAndReadout) {
+  const struct {
+    int knob;
+    float plain;  // the parameter's default in its own units
+  } cases[] = {{varnel::kLowPassGain, 0.0f},
+               {varnel::kFirstBandGain + 5, 0.0f},
+               {varnel::kBandwidth, 0.6f},
+               {varnel::kWetLevel, 0.0f},
+               {varnel::kDryLevel, -80.0f}};
+  unsigned long time = 1000;
+  for (const auto& c : cases) {
+    const auto [x, y] = centre(c.knob);
+    controller.calls.clear();
+    input().click(x, y, time);
+    input().click(x + 2, y - 1, time + 250);
+    time += 5000;
+    ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kEnd) == 2; })) << c.knob;
+    idleSome();
+    // The first click is a drag that never moved.
+    const std::vector<ControllerCall> calls = controller.calls;
+    ASSERT_EQ(calls.size(), 5u) << c.knob;
+    const ControllerCall::Kind kinds[] = {ControllerCall::kBegin, ControllerCall::kEnd,
+                                          ControllerCall::kBegin, ControllerCall::kChange,
+                                          ControllerCall::kEnd};
+    for (size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].kind, kinds[i]) << c.knob << " " << i;
+      EXPECT_EQ(calls[i].index, c.knob) << c.knob << " " << i;
+    }
+    // Within the precision of the decibel curve table.
+    EXPECT_NEAR(plainOf(c.knob, calls[3].value), c.plain, 0.01f) << c.knob;
+    EXPECT_TRUE(idleUntil([&] { return drawnFrame(c.knob) == expectedFrame(calls[3].value); }))
+        << c.knob;
+    EXPECT_TRUE(idleUntil([&] { return readoutShows(controller.expectedReadout(c.knob)); }))
+        << "the readout of the knob under the pointer shows the new value: " << c.knob;
+  }
+}
+
+TEST_F(DoubleClick, TheSecondPressDragsNothing) {
+  constexpr int kKnob = varnel::kBandwidth;
+  const auto [x, y] = centre(kKnob);
+  input().click(x, y, 1000);
+  input().press(x, y, 1200);
+  for (int moved = 10; moved <= 40; moved += 10) input().dragTo(x, y - moved, 1200 + moved);
+  input().release(x, y - 40, 1300);
+  ASSERT_TRUE(idleUntil([&] { return controller.count(ControllerCall::kEnd) == 2; }));
+  idleSome();
+  EXPECT_EQ(controller.count(ControllerCall::kChange), 1);
+  EXPECT_NEAR(plainOf(kKnob, controller.values[kKnob]), 0.6f, 1e-4f);
+}
+
+TEST_F(DoubleClick, WithControlAndShiftTogglesTheLearnTwiceAndResetsNothing) {
+  constexpr int kKnob = 3;
+  const auto [x, y] = centre(kKnob);
+  input().click(x, y, 1000, ControlMask | ShiftMask);
+  input().click(x, y, 1200, ControlMask | ShiftMask);
+  ASSERT_TRUE(idleUntil([&] { return controller.calls.size() == 2; }));
+  idleSome();
+  ASSERT_EQ(controller.calls.size(), 2u);
+  for (const ControllerCall& call : controller.calls) {
+    EXPECT_EQ(call.kind, ControllerCall::kToggleLearn);
+    EXPECT_EQ(call.index, kKnob);
+  }
 }
 
 // The same window at twice the density: sizes and positions in device

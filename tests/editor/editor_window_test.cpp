@@ -21,6 +21,7 @@
 
 #include "editor/lattice2_layout.h"
 #include "host/plugin_host.h"
+#include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
@@ -38,6 +39,7 @@ using varnel::test::expectedFrame;
 using varnel::test::HostWindow;
 using varnel::test::Picture;
 using varnel::test::Rgb;
+using varnel::test::SentInput;
 using varnel::test::User;
 using varnel::test::XSession;
 namespace bitmaps = varnel::bitmaps;
@@ -291,6 +293,39 @@ TEST_F(EditorWindow, EachWheelNotchIsABracketedStep) {
   }
   EXPECT_NEAR(calls[1].opt, 1.0f - 1.0f / 32, 1e-6f);
   EXPECT_NEAR(calls[4].opt, 1.0f - 1.0f / 32 - 1.0f / 320, 1e-6f);
+}
+
+// Sent to the editor's own window with chosen server times: the second
+// click of the two resets the wet level to its 0 dB.
+TEST_F(EditorWindow, ADoubleClickIsOneGestureThatAutomatesTheDefault) {
+  constexpr int kKnob = varnel::kWetLevel;
+  plugin->setParameter(kKnob, 0.25f);
+  ASSERT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(0.25f); }));
+  plugin->clearCalls();
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(display, host->id(), &root, &parent, &children, &count));
+  ASSERT_EQ(count, 1u);
+  SentInput input(display, children[0]);
+  XFree(children);
+  const Point at = centre(kKnob);
+  input.click(at.x, at.y, 1000);
+  input.click(at.x, at.y, 1300);
+  ASSERT_TRUE(idleUntil([&] { return plugin->callsWith(audioMasterEndEdit).size() == 2; }));
+  idleSome();
+
+  const std::vector<HostCall> calls = gestureCalls();
+  ASSERT_EQ(calls.size(), 5u);
+  const VstInt32 expected[] = {audioMasterBeginEdit, audioMasterEndEdit, audioMasterBeginEdit,
+                               audioMasterAutomate, audioMasterEndEdit};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].opcode, expected[i]) << i;
+    EXPECT_EQ(calls[i].index, kKnob) << i;
+  }
+  EXPECT_NEAR(Lattice2ParameterManager::shared().normalizedToPlain(kKnob, calls[3].opt), 0.0f,
+              0.01f);
+  EXPECT_EQ(plugin->getParameter(kKnob), calls[3].opt);
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(calls[3].opt); }));
 }
 
 TEST_F(EditorWindow, ControlShiftClickLearnsAndOutlinesThatKnob) {

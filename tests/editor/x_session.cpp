@@ -227,4 +227,38 @@ void User::releaseKey(unsigned long keysym) {
   XSync(display_, False);
 }
 
+void SentInput::press(int x, int y, unsigned long time, unsigned state, unsigned button) {
+  send(ButtonPress, x, y, time, state, button);
+}
+
+void SentInput::release(int x, int y, unsigned long time, unsigned state, unsigned button) {
+  // The state before the release: the button still held.
+  send(ButtonRelease, x, y, time, state | (Button1Mask << (button - Button1)), button);
+}
+
+void SentInput::dragTo(int x, int y, unsigned long time) {
+  send(MotionNotify, x, y, time, Button1Mask, 0);
+}
+
+void SentInput::send(int type, int x, int y, unsigned long time, unsigned state, unsigned button) {
+  XEvent e = {};
+  // The motion and button records share their leading fields.
+  e.xbutton.type = type;
+  e.xbutton.send_event = True;
+  e.xbutton.display = display_;
+  e.xbutton.window = window_;
+  e.xbutton.root = DefaultRootWindow(display_);
+  e.xbutton.time = time;
+  e.xbutton.x = e.xbutton.x_root = x;
+  e.xbutton.y = e.xbutton.y_root = y;
+  e.xbutton.state = state;
+  e.xbutton.same_screen = True;
+  if (type != MotionNotify) e.xbutton.button = button;
+  const long mask = type == MotionNotify  ? PointerMotionMask
+                    : type == ButtonPress ? ButtonPressMask
+                                          : ButtonReleaseMask;
+  XSendEvent(display_, window_, True, mask, &e);
+  XSync(display_, False);
+}
+
 }  // namespace varnel::test

@@ -110,4 +110,29 @@ class User {
   Window window_;
 };
 
+// Input sent straight to one window (XSendEvent) with the server times the
+// test chooses, for what depends on them, such as double clicks; the
+// pointer stays where it is. Positions in `window` coordinates, times in
+// server milliseconds.
+class SentInput {
+ public:
+  SentInput(Display* display, Window window) : display_(display), window_(window) {}
+  // `state`: Xlib's masks of the modifiers held.
+  void press(int x, int y, unsigned long time, unsigned state = 0, unsigned button = Button1);
+  void release(int x, int y, unsigned long time, unsigned state = 0, unsigned button = Button1);
+  // A press and its release 50 ms later.
+  void click(int x, int y, unsigned long time, unsigned state = 0, unsigned button = Button1) {
+    press(x, y, time, state, button);
+    release(x, y, time + 50, state, button);
+  }
+  // A move with the left button held.
+  void dragTo(int x, int y, unsigned long time);
+
+ private:
+  void send(int type, int x, int y, unsigned long time, unsigned state, unsigned button);
+
+  Display* display_;
+  Window window_;
+};
+
 }  // namespace varnel::test

@@ -1,13 +1,16 @@
-// The window kit without a window: the order of callbacks a control makes,
-// knob dragging in both knob modes, the information-style splash screen as
-// a modal view, bitmaps loaded by resource id through a loader (and
-// for high-density screens), the text bubble, and how a scale for the
-// screen is chosen.
+// The window kit, mostly without a window: the order of callbacks a control
+// makes, knob dragging in both knob modes, double clicks (told by the window
+// from the server's event times), the information-style splash screen as a
+// modal view, bitmaps loaded by resource id through a loader (and for
+// high-density screens), the text bubble, and how a scale for the screen is
+// chosen.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,7 +25,11 @@
 #include "gui/ctext_bubble.h"
 #include "gui/display_scale.h"
 #include "gui/vstgui_editor_interface.h"
+#include "gui/x11_window.h"
 #include "tests/support/saved_variable.h"
+
+// After everything above: Xlib's macros (None, Bool) would break it.
+#include "tests/support/shared_display.h"
 
 namespace {
 
@@ -182,6 +189,51 @@ TEST_F(KitTest, EachWheelNotchIsAGestureOfOneFrame) {
   EXPECT_EQ(recorder.log, (Log{"controlBeginEdit", "beginEdit 7", "valueChanged 7 0.46875",
                                "endEdit 7", "controlEndEdit", "controlBeginEdit", "beginEdit 7",
                                "valueChanged 7 0.471875", "endEdit 7", "controlEndEdit"}));
+}
+
+// The second press of a double click: the default as one gesture, even
+// when the knob already shows it, and no drag after it.
+TEST_F(KitTest, ADoubleClickSetsTheDefaultAndStartsNoDrag) {
+  knob->setDefaultValue(0.25f);
+  for (const float before : {0.5f, 0.25f}) {
+    knob->setValue(before);
+    recorder.log.clear();
+    frame->onMouseDown(kKnobCentre, kLButton);
+    frame->onMouseUp(kKnobCentre, 0);
+    frame->onMouseDown(kKnobCentre, kLButton | kDoubleClick);
+    frame->onMouseMoved(CPoint(kKnobCentre.x, kKnobCentre.y - 40), kLButton);
+    frame->onMouseUp(CPoint(kKnobCentre.x, kKnobCentre.y - 40), 0);
+    EXPECT_EQ(recorder.log, (Log{"controlBeginEdit", "beginEdit 7", "endEdit 7", "controlEndEdit",
+                                 "controlBeginEdit", "beginEdit 7", "valueChanged 7 0.25",
+                                 "endEdit 7", "controlEndEdit"}))
+        << before;
+    EXPECT_EQ(knob->getValue(), 0.25f) << before;
+  }
+}
+
+// The window flags a second press close to the first whatever lies under
+// them; the frame drops the flag when the first press went elsewhere.
+TEST_F(KitTest, ADoubleClickAfterAPressOnAnotherViewIsAPlainPress) {
+  knob->setDefaultValue(0.25f);
+  CBitmap* strip = new CBitmap(1);
+  auto* neighbour =
+      new CAnimKnob(CRect(155, 100, 210, 154), &recorder, 8, 33, 54, strip, CPoint(0, 0));
+  strip->forget();
+  frame->addView(neighbour);
+  frame->onMouseDown(CPoint(156, 127), kLButton);
+  frame->onMouseUp(CPoint(156, 127), 0);
+  recorder.log.clear();
+  drag(kLButton | kDoubleClick, 20);
+  EXPECT_EQ(recorder.log, (Log{"controlBeginEdit", "beginEdit 7", "valueChanged 7 0.6", "endEdit 7",
+                               "controlEndEdit"}));
+
+  // Nor after a press its listener took.
+  recorder.takeModifierClicks = true;
+  frame->onMouseDown(kKnobCentre, kLButton | kControl | kShift);
+  recorder.takeModifierClicks = false;
+  recorder.log.clear();
+  drag(kLButton | kDoubleClick, 20);
+  EXPECT_FLOAT_EQ(knob->getValue(), 0.7f);
 }
 
 struct CircularCase {
@@ -411,6 +463,135 @@ TEST(ScaleFromTheEnvironment, VarnelsOwnVariableComesBeforeGdkScale) {
     EXPECT_EQ(display_scale::fromEnvironment(), c.scale)
         << (c.varnel ? c.varnel : "-") << " " << (c.gdk ? c.gdk : "-");
   }
+}
+
+// Double clicks as the window tells them from X events, sent with the
+// server times each case chooses: nothing here waits on a clock.
+struct SentPress {
+  unsigned button;
+  unsigned long time;  // server milliseconds
+  int x, y;
+};
+
+struct DoubleClickCase {
+  const char* name;
+  SentPress first, second;
+  bool secondInAnotherWindow;
+  bool doubleClick;
+};
+
+void PrintTo(const DoubleClickCase& c, std::ostream* out) { *out << c.name; }
+
+class DoubleClickDetection : public ::testing::TestWithParam<DoubleClickCase> {
+ protected:
+  void SetUp() override {
+    display = varnel::test::sharedDisplay();
+    if (!display) GTEST_SKIP() << "no X display";
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    one = std::make_unique<X11Window>(parent, 100, 100);
+    other = std::make_unique<X11Window>(parent, 100, 100);
+    ASSERT_TRUE(one->isAlive());
+    ASSERT_TRUE(other->isAlive());
+  }
+  void TearDown() override {
+    one.reset();
+    other.reset();
+    if (display) {
+      XDestroyWindow(display, parent);
+      XSync(display, False);
+    }
+  }
+
+  // A press and its release a moment later.
+  void click(const X11Window& window, const SentPress& press) {
+    send(window, ButtonPress, press, 0);
+    send(window, ButtonRelease, {press.button, press.time + 50, press.x, press.y},
+         press.button == Button1 ? Button1Mask : Button3Mask);
+  }
+  void send(const X11Window& window, int type, const SentPress& press, unsigned state) {
+    XEvent e = {};
+    e.xbutton.type = type;
+    e.xbutton.send_event = True;
+    e.xbutton.display = display;
+    e.xbutton.window = window.id();
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.time = press.time;
+    e.xbutton.x = e.xbutton.x_root = press.x;
+    e.xbutton.y = e.xbutton.y_root = press.y;
+    e.xbutton.state = state;
+    e.xbutton.button = press.button;
+    e.xbutton.same_screen = True;
+    XSendEvent(display, window.id(), True,
+               type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(display, False);
+  }
+  // The buttons of the next `count` presses the window reports.
+  std::vector<long> pressesOf(X11Window& window, size_t count) {
+    std::vector<long> presses;
+    std::vector<WindowEvent> events;
+    for (int round = 0; round < 500 && presses.size() < count; ++round) {
+      events.clear();
+      window.pollEvents(events);
+      for (const WindowEvent& event : events)
+        if (event.type == WindowEvent::kMouseDown) presses.push_back(event.buttons);
+      if (presses.size() < count) usleep(2000);  // until the server has passed them on
+    }
+    return presses;
+  }
+
+  Display* display = nullptr;
+  Window parent = 0;
+  std::unique_ptr<X11Window> one, other;
+};
+
+TEST_P(DoubleClickDetection, FlagsOnlyTheSecondOfTwoClosePressesOfOneButtonInOneWindow) {
+  const DoubleClickCase& c = GetParam();
+  click(*one, c.first);
+  X11Window& second = c.secondInAnotherWindow ? *other : *one;
+  click(second, c.second);
+  const std::vector<long> presses = pressesOf(*one, c.secondInAnotherWindow ? 1 : 2);
+  const std::vector<long> secondPresses = c.secondInAnotherWindow ? pressesOf(*other, 1) : presses;
+  ASSERT_FALSE(presses.empty());
+  ASSERT_FALSE(secondPresses.empty());
+  EXPECT_FALSE(presses.front() & kDoubleClick);
+  EXPECT_EQ((secondPresses.back() & kDoubleClick) != 0, c.doubleClick);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, DoubleClickDetection,
+    ::testing::Values(
+        // clang-format off
+        DoubleClickCase{"CloseInTimeAndPlace", {Button1, 1000, 50, 50}, {Button1, 1300, 52, 47},
+                        false, true},
+        DoubleClickCase{"AtTheLimits", {Button1, 1000, 50, 50}, {Button1, 1400, 54, 46}, false,
+                        true},
+        DoubleClickCase{"TooSlow", {Button1, 1000, 50, 50}, {Button1, 1401, 50, 50}, false, false},
+        DoubleClickCase{"TooFarAcross", {Button1, 1000, 50, 50}, {Button1, 1100, 55, 50}, false,
+                        false},
+        DoubleClickCase{"TooFarDown", {Button1, 1000, 50, 50}, {Button1, 1100, 50, 55}, false,
+                        false},
+        DoubleClickCase{"AnotherButton", {Button1, 1000, 50, 50}, {Button3, 1100, 50, 50}, false,
+                        false},
+        DoubleClickCase{"AnotherWindow", {Button1, 1000, 50, 50}, {Button1, 1100, 50, 50}, true,
+                        false},
+        DoubleClickCase{"AcrossTheServerClocksWrap", {Button1, 0xffffff00, 50, 50},
+                        {Button1, 0x80, 50, 50}, false, true},
+        DoubleClickCase{"EarlierThanTheFirst", {Button1, 1000, 50, 50}, {Button1, 900, 50, 50},
+                        false, false},
+        DoubleClickCase{"WithoutTimestamps", {Button1, 0, 50, 50}, {Button1, 0, 50, 50}, false,
+                        false}),
+    // clang-format on
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DoubleClickDetection, APressAfterADoubleClickStartsAfresh) {
+  for (const unsigned long time : {1000ul, 1200ul, 1400ul, 1600ul})
+    click(*one, {Button1, time, 50, 50});
+  const std::vector<long> presses = pressesOf(*one, 4);
+  ASSERT_EQ(presses.size(), 4u);
+  const bool flagged[] = {false, true, false, true};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ((presses[i] & kDoubleClick) != 0, flagged[i]) << i;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The LV2 UI instantiated as a host does it, in a window of the test's own:
 // the editor embeds in the host's parent window and takes the size the host's
-// ui:scaleFactor asks for, telling the host through ui:resize.
+// ui:scaleFactor asks for, telling the host through ui:resize; a double click
+// on a knob writes its port's default between the two touches of ui:touch.
 // GoogleTest and the LV2 headers before Xlib, whose macros (Bool, None)
 // would break them.
 #include <dlfcn.h>
@@ -8,11 +9,15 @@
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "editor/lattice2_layout.h"
 #include "host/lv2_host.h"
 #include "lv2/varnel_lv2_uris.h"
+#include "params/varnel_parameters.h"
 
 // clang-format off: after everything above, whose names Xlib's macros break.
 #include <X11/Xlib.h>
@@ -24,19 +29,24 @@ struct Size {
   int width = 0, height = 0;
 };
 
+// Left loaded: what fontconfig keeps for the life of the process must stay
+// attributable to the library (the leak checker's suppressions name it).
+const LV2UI_Descriptor* uiDescriptor() {
+  void* library = dlopen(VARNEL_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return nullptr;
+  const auto entry =
+      reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+  return entry ? entry(0) : nullptr;
+}
+
 TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) GTEST_SKIP() << "no X display";
   // The editor's own guess must not decide: only the host's option.
   unsetenv("VARNEL_UI_SCALE");
   unsetenv("GDK_SCALE");
-  void* library = dlopen(VARNEL_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(library) << dlerror();
-  const auto entry =
-      reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
-  ASSERT_TRUE(entry);
-  const LV2UI_Descriptor* descriptor = entry(0);
-  ASSERT_TRUE(descriptor);
+  const LV2UI_Descriptor* descriptor = uiDescriptor();
+  ASSERT_TRUE(descriptor) << dlerror();
 
   const struct {
     float scale;  // 0: the host offers no scale
@@ -78,9 +88,94 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
     XDestroyWindow(display, parent);
     XSync(display, False);
   }
-  // Left loaded: what fontconfig keeps for the life of the process must stay
-  // attributable to it (the leak checker's suppressions name the library).
-  (void)library;
+  XCloseDisplay(display);
+}
+
+// What the UI tells the host about control ports: touches and values.
+struct PortTalk {
+  enum Kind { kGrab, kWrite, kRelease } kind;
+  uint32_t port;
+  float plain = 0;
+};
+
+TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) GTEST_SKIP() << "no X display";
+  const LV2UI_Descriptor* descriptor = uiDescriptor();
+  ASSERT_TRUE(descriptor) << dlerror();
+  const Window parent =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
+  XSync(display, False);
+  std::vector<PortTalk> talk;
+  LV2UI_Touch touch{&talk, [](LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+                      static_cast<std::vector<PortTalk>*>(handle)->push_back(
+                          {grabbed ? PortTalk::kGrab : PortTalk::kRelease, port});
+                    }};
+  const auto write = [](LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format,
+                        const void* buffer) {
+    if (format == 0 && size == sizeof(float))
+      static_cast<std::vector<PortTalk>*>(controller)
+          ->push_back({PortTalk::kWrite, port, *static_cast<const float*>(buffer)});
+  };
+  varnel::lv2test::UridMap urids;
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+  const LV2_Feature touchFeature{LV2_UI__touch, &touch};
+  const LV2_Feature* features[] = {urids.feature(), &parentFeature, &touchFeature, nullptr};
+  LV2UI_Widget widget = nullptr;
+  LV2UI_Handle ui = descriptor->instantiate(descriptor, varnel::lv2::kStereoUri, "", write, &talk,
+                                            &widget, features);
+  ASSERT_TRUE(ui);
+  const auto* idle =
+      static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+  ASSERT_TRUE(idle);
+
+  // The host moves the wet level away from its default first.
+  constexpr uint32_t kPort = varnel::kWetLevel;
+  const float moved = -20.0f;
+  descriptor->port_event(ui, kPort, sizeof moved, 0, &moved);
+  idle->idle(ui);
+  const Window editor = reinterpret_cast<Window>(widget);
+  const int x = varnel::layout::kKnobs[kPort].left + varnel::layout::kKnobWidth / 2;
+  const int y = varnel::layout::kKnobs[kPort].top + varnel::layout::kKnobHeight / 2;
+  // Two clicks 250 ms apart in the server's time.
+  for (const unsigned long time : {1000ul, 1050ul, 1250ul, 1300ul}) {
+    XEvent e = {};
+    const bool press = time % 100 == 0;
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.send_event = True;
+    e.xbutton.display = display;
+    e.xbutton.window = editor;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.time = time;
+    e.xbutton.x = e.xbutton.x_root = x;
+    e.xbutton.y = e.xbutton.y_root = y;
+    e.xbutton.state = press ? 0 : Button1Mask;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(display, editor, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+  }
+  XSync(display, False);
+  for (int round = 0; round < 500 && talk.size() < 5; ++round) {
+    idle->idle(ui);
+    if (talk.size() < 5) usleep(2000);  // until the server has passed the clicks on
+  }
+  for (int round = 0; round < 5; ++round) idle->idle(ui);
+
+  // The first click, a drag that never moved, then the reset.
+  const float reset = varnel::kParameters[kPort].defaultValue;
+  const std::vector<PortTalk> expected = {{PortTalk::kGrab, kPort},
+                                          {PortTalk::kRelease, kPort},
+                                          {PortTalk::kGrab, kPort},
+                                          {PortTalk::kWrite, kPort, reset},
+                                          {PortTalk::kRelease, kPort}};
+  ASSERT_EQ(talk.size(), expected.size());
+  for (size_t i = 0; i < talk.size(); ++i) {
+    EXPECT_EQ(talk[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(talk[i].port, expected[i].port) << i;
+  }
+  EXPECT_NEAR(talk[3].plain, reset, 0.01f);
+  descriptor->cleanup(ui);
+  XDestroyWindow(display, parent);
   XCloseDisplay(display);
 }
 

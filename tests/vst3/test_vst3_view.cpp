@@ -3,8 +3,9 @@
 // timer, and its handler on the window's X connection), sized as the window
 // at each content scale, gone after removed or release in any order, and a
 // knob drag, handled as soon as the X connection has input, reaching the
-// host as beginEdit, performEdit, endEdit. Needs an X display ($DISPLAY; scripts/test.sh starts
-// Xvfb); skipped without one.
+// host as beginEdit, performEdit, endEdit, and a double click as one such
+// edit of the parameter's default. Needs an X display ($DISPLAY;
+// scripts/test.sh starts Xvfb); skipped without one.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,13 +59,15 @@ class Vst3ViewTest : public testing::Test {
     return methodsOf(view).attached(view, reinterpret_cast<void*>(parent),
                                     V3_VIEW_PLATFORM_TYPE_X11);
   }
-  void send(Window window, int type, int x, int y, unsigned state) {
+  // At `time` of the server (milliseconds; 0 for none).
+  void send(Window window, int type, int x, int y, unsigned state, unsigned long time = 0) {
     XEvent e = {};
     e.xbutton.type = type;
     e.xbutton.send_event = True;
     e.xbutton.display = display;
     e.xbutton.window = window;
     e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.time = time;
     e.xbutton.x = e.xbutton.x_root = x;
     e.xbutton.y = e.xbutton.y_root = y;
     e.xbutton.state = state;
@@ -215,6 +218,42 @@ TEST_F(Vst3ViewTest, KnobDragReachesTheHostAsBeginPerformEnd) {
   host::Vst3ParamChanges out;
   ASSERT_EQ(plugin->process(nullptr, 0, nullptr, 0, 0, nullptr, &out), V3_OK);
   EXPECT_EQ(out.find(kKnob), nullptr);
+  unknownOf(view).unref(view);
+}
+
+TEST_F(Vst3ViewTest, DoubleClickReachesTheHostAsOneEditOfTheDefault) {
+  v3_plugin_view** view = createView();
+  ASSERT_NE(view, nullptr);
+  methodsOf(view).set_frame(view, frame.frame());
+  ASSERT_EQ(attach(view), V3_OK);
+  constexpr int kKnob = 16;  // dry level
+  v3_edit_controller** c = plugin->controller();
+  ASSERT_EQ(methodsOf(c).set_parameter_normalised(c, kKnob, 0.5), V3_OK);
+  frame.fireTimers();
+  const auto list = children();
+  ASSERT_EQ(list.size(), 1u);
+  const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
+  const int y = layout::kKnobs[kKnob].top + layout::kKnobHeight / 2;
+
+  send(list[0], ButtonPress, x, y, 0, 1000);
+  send(list[0], ButtonRelease, x, y, Button1Mask, 1050);
+  send(list[0], ButtonPress, x, y, 0, 1300);
+  send(list[0], ButtonRelease, x, y, Button1Mask, 1350);
+
+  v3_param_info info = {};
+  ASSERT_TRUE(plugin->parameterInfo(kKnob, &info));
+  const auto edits = plugin->handler().edits();
+  // The first click, a drag that never moved, then the reset.
+  ASSERT_EQ(edits.size(), 5u);
+  const host::Vst3Edit::Kind kinds[] = {host::Vst3Edit::kBegin, host::Vst3Edit::kEnd,
+                                        host::Vst3Edit::kBegin, host::Vst3Edit::kPerform,
+                                        host::Vst3Edit::kEnd};
+  for (size_t i = 0; i < edits.size(); ++i) {
+    EXPECT_EQ(edits[i].kind, kinds[i]) << i;
+    EXPECT_EQ(edits[i].id, static_cast<v3_param_id>(kKnob)) << i;
+  }
+  EXPECT_FLOAT_EQ(edits[3].value, info.default_normalised_value);
+  EXPECT_EQ(plugin->parameterValue(kKnob), edits[3].value);
   unknownOf(view).unref(view);
 }
 
