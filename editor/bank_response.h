@@ -40,14 +40,27 @@ class BankResponse {
   // The whole output at `hz`, in dB (floored at -200 dB).
   double totalDb(double hz) const;
 
+  // The same at z^-1 = `z1` (on the unit circle, as z1Of gives): for a curve
+  // drawn again and again at the same frequencies.
+  std::complex<double> band(int band, std::complex<double> z1) const;
+  double totalDb(std::complex<double> z1) const;
+  // z^-1 at `hz` and this rate.
+  std::complex<double> z1Of(double hz) const;
+
  private:
-  std::complex<double> filter(int band, std::complex<double> z1) const;
+  // A second-order section's coefficients, as the filter holds them.
+  struct Section {
+    double b0, b1, b2, a1, a2;
+  };
+  std::complex<double> filter(int band, std::complex<double> z1, std::complex<double> z2) const;
 
   float rate = 44100.0f;
   qvsp_filter_butterworth_fourth_order_low_pass lowPass;
   qvsp_filter_butterworth_fourth_order_high_pass highPass;
   std::array<qvsp_filter_moog_bandpass, varnel::kBandCount> bands;
   std::array<double, kFilterCount> gains{};  // each band's gain times the wet level
+  // Low-pass (two sections), high-pass (two), then the band-passes.
+  std::array<Section, 4 + varnel::kBandCount> sections{};
   double dryLevel = 0.0;
 };
 

@@ -56,19 +56,28 @@ double ResponseView::yOf(double db) const {
 bool ResponseView::update(const std::array<float, varnel::kParameterCount>& normalized,
                           float sampleRate) {
   if (valid && normalized == shownValues && sampleRate == shownRate) return false;
+  const bool newRate = !valid || sampleRate != shownRate;
   shownValues = normalized;
   shownRate = sampleRate;
   valid = true;
   response.set(normalized, sampleRate);
-  // One point per device pixel across the plot, up to the Nyquist frequency.
-  const int count = static_cast<int>(std::ceil(plot.width() * scale)) + 1;
-  const double nyquist = sampleRate * 0.5;
-  points.clear();
-  for (int i = 0; i < count; ++i) {
-    const double hz = kLowHz * std::pow(kHighHz / kLowHz, static_cast<double>(i) / (count - 1));
-    if (!(hz < nyquist)) break;
-    points.push_back({hz, response.totalDb(hz)});
+  if (newRate) {
+    // One point per device pixel across the plot, up to the Nyquist frequency.
+    const int count = static_cast<int>(std::ceil(plot.width() * scale)) + 1;
+    const double nyquist = sampleRate * 0.5;
+    points.clear();
+    pointX.clear();
+    z1s.clear();
+    for (int i = 0; i < count; ++i) {
+      const double hz = kLowHz * std::pow(kHighHz / kLowHz, static_cast<double>(i) / (count - 1));
+      if (!(hz < nyquist)) break;
+      points.push_back({hz, 0.0});
+      pointX.push_back(xOf(hz));
+      z1s.push_back(response.z1Of(hz));
+    }
   }
+  for (size_t i = 0; i < points.size(); ++i) points[i].db = response.totalDb(z1s[i]);
+  curvePath = pathOf(points);
   computeHighlight();
   ++computed;
   setDirty(true);
@@ -86,21 +95,60 @@ void ResponseView::highlightBand(int band) {
 void ResponseView::computeHighlight() {
   highlightPoints.clear();
   if (highlighted == kNoBand) return;
-  for (const Point& p : points)
-    highlightPoints.push_back({p.hz, varnel::toDb(response.band(highlighted, p.hz))});
+  for (size_t i = 0; i < points.size(); ++i)
+    highlightPoints.push_back({points[i].hz, varnel::toDb(response.band(highlighted, z1s[i]))});
+  highlightPath = pathOf(highlightPoints);
+}
+
+// Douglas-Peucker: a point stays when it lies farther than the tolerance
+// from the line between its kept neighbours. Stroking costs cairo per
+// vertex; the smooth stretches of a response need few.
+std::vector<ResponseView::Vertex> ResponseView::pathOf(const std::vector<Point>& at) const {
+  std::vector<Vertex> all;
+  all.reserve(at.size());
+  // Far below the plot the level is clamped, so the path stays finite.
+  for (size_t i = 0; i < at.size(); ++i)
+    all.push_back({pointX[i], yOf(std::max(at[i].db, kBottomDb - 20.0))});
+  if (all.size() < 3) return all;
+  const double tolerance = 0.2 / scale;
+  std::vector<char> keep(all.size(), 0);
+  keep.front() = keep.back() = 1;
+  std::vector<std::pair<size_t, size_t>> spans{{0, all.size() - 1}};
+  while (!spans.empty()) {
+    const auto [first, last] = spans.back();
+    spans.pop_back();
+    const double dx = all[last].x - all[first].x, dy = all[last].y - all[first].y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    double farthest = 0;
+    size_t where = first;
+    for (size_t i = first + 1; i < last; ++i) {
+      const double ex = all[i].x - all[first].x, ey = all[i].y - all[first].y;
+      const double distance =
+          length > 0 ? std::fabs(ex * dy - ey * dx) / length : std::sqrt(ex * ex + ey * ey);
+      if (distance > farthest) farthest = distance, where = i;
+    }
+    if (farthest > tolerance) {
+      keep[where] = 1;
+      spans.push_back({first, where});
+      spans.push_back({where, last});
+    }
+  }
+  std::vector<Vertex> kept;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (keep[i]) kept.push_back(all[i]);
+  return kept;
 }
 
 namespace {
 
-void tracePath(cairo_t* cr, const ResponseView& view, const std::vector<ResponseView::Point>& at) {
+template <typename Vertices>
+void tracePath(cairo_t* cr, const Vertices& path) {
   bool first = true;
-  for (const ResponseView::Point& p : at) {
-    // Far below the plot the level is clamped, so the path stays finite.
-    const double y = view.yOf(std::max(p.db, ResponseView::kBottomDb - 20.0));
+  for (const auto& v : path) {
     if (first)
-      cairo_move_to(cr, view.xOf(p.hz), y);
+      cairo_move_to(cr, v.x, v.y);
     else
-      cairo_line_to(cr, view.xOf(p.hz), y);
+      cairo_line_to(cr, v.x, v.y);
     first = false;
   }
 }
@@ -153,21 +201,21 @@ void ResponseView::draw(CDrawContext* context) {
 
   cairo_rectangle(cr, plot.left, plot.top, plot.width(), plot.height());
   cairo_clip(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  if (!highlightPoints.empty()) {
-    tracePath(cr, *this, highlightPoints);
-    cairo_line_to(cr, xOf(highlightPoints.back().hz), plot.bottom);
-    cairo_line_to(cr, xOf(highlightPoints.front().hz), plot.bottom);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+  if (!highlightPath.empty()) {
+    tracePath(cr, highlightPath);
+    cairo_line_to(cr, highlightPath.back().x, plot.bottom);
+    cairo_line_to(cr, highlightPath.front().x, plot.bottom);
     cairo_close_path(cr);
     setColour(cr, kAccent, 0.22);
-    cairo_fill_preserve(cr);
-    cairo_new_path(cr);
-    tracePath(cr, *this, highlightPoints);
+    cairo_fill(cr);
+    tracePath(cr, highlightPath);
     setColour(cr, kAccent, 0.9);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
   }
-  tracePath(cr, *this, points);
+  tracePath(cr, curvePath);
   setColour(cr, kCurve, 0.95);
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);

@@ -50,6 +50,12 @@ class ResponseView : public CView {
 
  private:
   void computeHighlight();
+  // Logical positions of `at`, thinned to the points a line through them
+  // needs to stay within a fraction of a device pixel of every point.
+  struct Vertex {
+    double x, y;
+  };
+  std::vector<Vertex> pathOf(const std::vector<Point>& at) const;
 
   double scale;
   CRect plot;  // where the curve goes, inside the view
@@ -59,6 +65,9 @@ class ResponseView : public CView {
   bool valid = false;
   int computed = 0;
   std::vector<Point> points;
+  std::vector<std::complex<double>> z1s;  // z^-1 at each point, for shownRate
+  std::vector<double> pointX;             // where each point is drawn
   int highlighted = kNoBand;
   std::vector<Point> highlightPoints;  // the highlighted band's contribution
+  std::vector<Vertex> curvePath, highlightPath;
 };

@@ -27,6 +27,7 @@
 
 #include "editor/lattice2_editor.h"
 #include "editor/lattice2_layout.h"
+#include "editor/response_view.h"
 #include "gui/cbitmap.h"
 #include "gui/display_scale.h"
 #include "params/lattice2_parameter_manager.h"
@@ -86,6 +87,10 @@ class RecordingController : public EditorController {
     return texts;
   }
   int midiController(int index) const override { return controllers[index]; }
+  float sampleRate() const override {
+    ++rateAsked;
+    return rate;
+  }
 
   // What the readout of `index` should say first: name, then value and unit.
   std::vector<std::string> expectedReadout(int index) const {
@@ -104,6 +109,8 @@ class RecordingController : public EditorController {
   std::atomic<float> textValues[kKnobCount];
   int controllers[kKnobCount];
   std::vector<ControllerCall> calls;
+  float rate = 44100.0f;
+  mutable int rateAsked = 0;  // the editor asks only while its window is open
   std::thread::id uiThread = std::this_thread::get_id();
   mutable std::atomic<bool> textsAskedElsewhere{false};
 };
@@ -576,6 +583,103 @@ TEST_F(DoubleClick, WithControlAndShiftTogglesTheLearnTwiceAndResetsNothing) {
 // The same window at twice the density: sizes and positions in device
 // pixels double, the pictures are those drawn for it, and a drag moves a
 // knob by its length in logical pixels.
+// The response view follows the values the knobs show, whatever set them,
+// at the next idle and only then; while the window is closed nothing is
+// computed and the rate is not even asked for.
+class Response : public EditorWithTestController {
+ protected:
+  const ResponseView& view() const { return *editor->responseView(); }
+  // The curve's level at the point nearest `hz`.
+  double levelAt(double hz) const {
+    const auto& curve = view().curve();
+    const auto nearest = std::min_element(curve.begin(), curve.end(), [&](auto& a, auto& b) {
+      return std::fabs(std::log(a.hz / hz)) < std::fabs(std::log(b.hz / hz));
+    });
+    return nearest == curve.end() ? 0.0 : nearest->db;
+  }
+  // The device row where the curve crosses the column of `hz`: the
+  // brightest pixel of that column inside the view.
+  int drawnRowAt(double hz) const {
+    using namespace varnel::layout;
+    const int x = static_cast<int>(std::lround(view().xOf(hz) * scale));
+    const varnel::test::Capture column(display, host->id(), x, kResponseTop * scale, 1,
+                                       (kResponseBottom - kResponseTop) * scale);
+    int best = 0, row = -1;
+    for (int y = 0; y < column.height(); ++y) {
+      const varnel::test::Rgb p = column.at(0, y);
+      const int brightness = p.red + p.green + p.blue;
+      if (brightness > best) best = brightness, row = y;
+    }
+    return row + kResponseTop * scale;
+  }
+  // At a few frequencies, the curve crosses the column where its level says.
+  void expectTheCurveWhereItsLevelsAre() {
+    idleSome();
+    for (double hz : {100.0, 1000.0, 5000.0}) {
+      const double y =
+          view().yOf(std::clamp(levelAt(hz), ResponseView::kBottomDb, ResponseView::kTopDb)) *
+          scale;
+      EXPECT_NEAR(drawnRowAt(hz), y, 1.5 * scale) << hz << " Hz";
+    }
+  }
+};
+
+TEST_F(Response, FollowsAChangeFromAnyThreadAtTheNextIdleAndOnlyThen) {
+  ASSERT_NE(editor->responseView(), nullptr);
+  idleSome();
+  const int computed = editor->responseComputations();
+  EXPECT_GE(computed, 1);
+  idleSome();
+  EXPECT_EQ(editor->responseComputations(), computed) << "nothing changed, nothing computed";
+
+  // As automation or a MIDI controller arrives: the 700 Hz band down.
+  const double before = levelAt(700.0);
+  std::thread([&] { editor->parameterChanged(6, 0.0f); }).join();
+  editor->idle();
+  EXPECT_EQ(editor->responseComputations(), computed + 1);
+  EXPECT_LT(levelAt(700.0), before - 1.0);
+
+  // A new rate moves the curve's end to the new Nyquist frequency.
+  controller.rate = 22050.0f;
+  editor->idle();
+  EXPECT_EQ(editor->responseComputations(), computed + 2);
+  EXPECT_LT(view().curve().back().hz, 11025.0);
+}
+
+TEST_F(Response, NothingIsComputedWhileTheWindowIsClosed) {
+  idleSome();
+  const int computed = editor->responseComputations();
+  editor->close();
+  controller.rateAsked = 0;
+  for (int i = 0; i < kKnobCount; ++i) {
+    editor->parameterChanged(i, 0.25f);
+    editor->idle();
+  }
+  controller.rate = 96000.0f;
+  editor->idle();
+  EXPECT_EQ(controller.rateAsked, 0);
+  EXPECT_EQ(editor->responseComputations(), computed);
+
+  ASSERT_TRUE(editor->open(host->handle()));
+  editor->idle();
+  EXPECT_EQ(editor->responseComputations(), computed + 1) << "once, on opening";
+}
+
+TEST_F(Response, TheKnobUnderThePointerHighlightsItsBand) {
+  const struct {
+    int knob;
+    int band;
+  } cases[] = {{0, 0}, {4, 4}, {13, 13}, {14, ResponseView::kNoBand}, {16, ResponseView::kNoBand}};
+  for (const auto& c : cases) {
+    pointAt(centre(c.knob));
+    EXPECT_TRUE(idleUntil([&] { return view().highlightedBand() == c.band; })) << c.knob;
+  }
+  pointAt(kWidth - 1, 0);
+  EXPECT_TRUE(idleUntil([&] { return view().highlightedBand() == ResponseView::kNoBand; }));
+}
+
+TEST_F(Response, TheCurveIsDrawnWhereItsLevelsAre) { expectTheCurveWhereItsLevelsAre(); }
+
 class EditorAtScale2 : public EditorWithTestController {
  protected:
   int windowScale() const override { return 2; }
@@ -583,6 +687,13 @@ class EditorAtScale2 : public EditorWithTestController {
     return varnel::test::differencesFrom(display, host->id(), picture, skipKnobs, exceptKnob, 2);
   }
 };
+
+class ResponseAtScale2 : public Response {
+ protected:
+  int windowScale() const override { return 2; }
+};
+
+TEST_F(ResponseAtScale2, TheCurveIsDrawnWhereItsLevelsAre) { expectTheCurveWhereItsLevelsAre(); }
 
 TEST_F(EditorAtScale2, IsTwiceAsLargeAndShowsThePicturesDrawnForIt) {
   EXPECT_EQ(editor->scale(), 2.0);
