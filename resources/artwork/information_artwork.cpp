@@ -27,6 +27,7 @@ constexpr Entry kMouse[] = {
     {"Drag", "Move a knob up or down; 200 pixels cover its range."},
     {"Shift + drag", "Ten times finer, for exact settings."},
     {"Wheel", "One step per notch; with Shift a tenth of a step."},
+    {"Double-click", "Back to the knob's default value."},
 };
 
 constexpr Entry kLearn[] = {
