@@ -221,6 +221,13 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
   }
 }
 
+void X11Window::resize(int width, int height) {
+  if (!alive || width <= 0 || height <= 0) return;
+  ErrorTrap trap(display);
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (!trap.end()) alive = false;
+}
+
 void X11Window::present(cairo_surface_t* image, const CRect& area) {
   if (!alive || area.isEmpty()) return;
   cairo_surface_flush(image);
