@@ -23,6 +23,13 @@ class EditorController {
   virtual ParameterTexts parameterTexts(int index) const;
   // The MIDI controller (0..127) bound to the parameter, or -1 for none.
   virtual int midiController(int /*index*/) const { return -1; }
+  // The user chose another scale in the window: asks the host to give it
+  // `width` x `height` device pixels, which the editor's width() and
+  // height() already answer. True when the host agreed and the window may
+  // take that size; false (a host that cannot or will not) keeps the old
+  // size. Called from the editor's idle, never while its window is
+  // handling input, so the host may call the plug-in's editor meanwhile.
+  virtual bool requestWindowSize(int /*width*/, int /*height*/) { return false; }
 
  protected:
   ~EditorController() = default;
