@@ -63,12 +63,20 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
   ERect rect{};
   if (!(plugin->effect()->flags & effFlagsHasEditor) || !plugin->editorRect(&rect))
     throw ToolError("the plug-in has no editor");
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
 
   int result = 0;
   {
     TopLevelWindow window(display.get(), width, height);
+    // The user may choose another scale in the editor: the window follows.
+    plugin->config().sizeWindow = [&](int newWidth, int newHeight) {
+      if (newWidth <= 0 || newHeight <= 0) return false;
+      window.resize(newWidth, newHeight);
+      width = newWidth;
+      height = newHeight;
+      return true;
+    };
     plugin->editorOpen(window.handle());
     if (options.screenshot.empty()) {
       while (window.stillOpen()) {
@@ -88,6 +96,7 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
       }
     }
     plugin->editorClose();
+    plugin->config().sizeWindow = nullptr;
   }
   return result;
 }
