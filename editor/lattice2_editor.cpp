@@ -178,12 +178,16 @@ const CContextMenu* Lattice2Editor::scaleMenu() const {
 void Lattice2Editor::applyScaleChoice(double wanted) {
   const double current = scale();
   if (wanted != current) {
-    // The new size first: hosts ask the plug-in for it while they resize.
+    // The new size first: hosts ask the plug-in for it while they resize,
+    // and some reopen the editor, which must then open at it too.
+    const double earlierChoice = unsavedChoice;
+    unsavedChoice = wanted;
     resolvedScale = wanted;
     rescaleWindow(wanted);
     if (!controller.requestWindowSize(width(), height())) {
+      unsavedChoice = earlierChoice;
       resolvedScale = current;
-      rescaleWindow(current);
+      rescaleWindow(current);  // the window open now, whichever it is
       return;
     }
   }
