@@ -32,7 +32,9 @@ host makes, and runs it until the window is closed.
 options:
   --scale S              draw the window at S device pixels per pixel, for
                          high-density screens (1, 1.5 or 2; default: from
-                         VARNEL_UI_SCALE, GDK_SCALE or the X server's Xft.dpi)
+                         VARNEL_UI_SCALE, GDK_SCALE or the X server's Xft.dpi);
+                         a scale chosen in the editor (right click on its
+                         panel) comes first
   --screenshot FILE.png  show the window, save what the X server shows of it
                          as a PNG and exit (works under Xvfb)
   --plugin PATH          the plug-in to use (default: found next to varnel)
