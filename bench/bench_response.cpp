@@ -28,9 +28,8 @@ void BM_ResponseRedraw(benchmark::State& state) {
     for (int i = 0; i < varnel::kParameterCount; ++i)
       programs[p][i] = manager.plainToNormalized(i, kFactoryPrograms[3 + 2 * p].plain[i]);
 
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(580 * scale),
-                                 static_cast<int>(521 * scale));
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(580 * scale), static_cast<int>(521 * scale));
   cairo_surface_set_device_scale(surface, scale, scale);
   cairo_t* cr = cairo_create(surface);
   CDrawContext context(cr, CRect(0, 0, 580, 521), scale);

@@ -2,6 +2,10 @@
 // host's window (API "x11", through set_parent), driven by the host's timer
 // on the main thread; the plug-in runs no thread of its own.
 //
+// When the user chooses another scale in the window, the host is asked to
+// resize through its gui.request_resize (called from the timer, on the main
+// thread).
+//
 // The editor object is made at the first gui.create and lives as long as the
 // plug-in, so the effect's hand-overs (which may come from the audio thread)
 // always reach a live object; gui.destroy only closes its window. The window
@@ -79,6 +83,17 @@ class ClapGui final : public EditorController {
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
   int midiController(int index) const override { return plugin.effect().controllerNumber(index); }
   float sampleRate() const override { return plugin.effect().currentSampleRate(); }
+  // The host's gui.request_resize: true when it will give the window the
+  // size (and then calls set_size with it, which the window accepts).
+  bool requestWindowSize(int width, int height) override {
+    const clap_host_t* host = plugin.host();
+    if (!host || !host->get_extension) return false;
+    const auto* hostGui =
+        static_cast<const clap_host_gui_t*>(host->get_extension(host, CLAP_EXT_GUI));
+    return hostGui && hostGui->request_resize &&
+           hostGui->request_resize(host, static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height));
+  }
 };
 
 namespace {

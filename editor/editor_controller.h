@@ -26,6 +26,13 @@ class EditorController {
   // The rate the effect runs at, in Hz (the response view's frequency
   // axis); asked at every idle, so it must be cheap.
   virtual float sampleRate() const { return 44100.0f; }
+  // The user chose another scale in the window: asks the host to give it
+  // `width` x `height` device pixels, which the editor's width() and
+  // height() already answer. True when the host agreed and the window may
+  // take that size; false (a host that cannot or will not) keeps the old
+  // size. Called from the editor's idle, never while its window is
+  // handling input, so the host may call the plug-in's editor meanwhile.
+  virtual bool requestWindowSize(int /*width*/, int /*height*/) { return false; }
 
  protected:
   ~EditorController() = default;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "editor/chighlight_frame.h"
+#include "editor/editor_settings.h"
 #include "editor/response_view.h"
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
+#include "gui/ccontext_menu.h"
 #include "gui/csplash_screen.h"
 #include "gui/ctext_bubble.h"
 #include "gui/display_scale.h"
@@ -25,6 +28,16 @@ bool isParameter(long tag) { return tag >= 0 && tag < varnel::layout::kKnobCount
 constexpr int kReadoutGap = 3;
 // Closest the readout comes to the window's edge.
 constexpr int kReadoutMargin = 2;
+
+// The scales the menu offers, in its order.
+constexpr double kMenuScales[] = {1.0, 1.5, 2.0};
+constexpr int kScaleMenuTag = 19;
+
+int menuEntryOf(double scale) {
+  for (int i = 0; i < 3; ++i)
+    if (kMenuScales[i] == scale) return i;
+  return CContextMenu::kNone;
+}
 
 std::string trimmed(const char* text) {
   std::string result(text);
@@ -50,7 +63,9 @@ void Lattice2Editor::setScale(double hostScale) {
 double Lattice2Editor::scale() const {
   if (resolvedScale == 0) {
     const auto fromHost = display_scale::supported(requestedScale);
-    resolvedScale = fromHost ? *fromHost : display_scale::detect();
+    const auto chosen = unsavedChoice > 0 ? std::optional<double>(unsavedChoice)
+                                          : varnel::editor_settings::chosenScale();
+    resolvedScale = chosen ? *chosen : fromHost ? *fromHost : display_scale::detect();
   }
   return resolvedScale;
 }
@@ -114,11 +129,19 @@ bool Lattice2Editor::open(void* parentWindow) {
                       CColor{232, 227, 217, 255}, CColor{237, 163, 61, 255});
   frame->addView(readout);
 
-  CBitmap* information = new CBitmap(kInformation, windowScale);
+  CBitmap* picture = new CBitmap(kInformation, windowScale);
   const CRect clickArea(kInformationLeft, kInformationTop, kInformationRight, kInformationBottom);
-  frame->addView(
-      new CSplashScreen(clickArea, this, kInformationTag, information, window, CPoint(0, 0)));
-  information->forget();
+  information = new CSplashScreen(clickArea, this, kInformationTag, picture, window, CPoint(0, 0));
+  frame->addView(information);
+  picture->forget();
+
+  // Over everything while open.
+  menu = new CContextMenu(this, kScaleMenuTag);
+  menu->setHeading("Window scale");
+  menu->setEntries({"100 %", "150 %", "200 %"});
+  menu->setChecked(menuEntryOf(windowScale));
+  frame->addView(menu);
+  frame->setContextMenu(menu);
 
   opened.store(true);
   return true;
@@ -136,16 +159,73 @@ void Lattice2Editor::close() {
   // here, or the host's automation would stay in touch mode.
   endGestureInProgress();
   opened.store(false);
-  readout = nullptr;  // one of the frame's views
+  readout = nullptr;  // these three are the frame's views
+  information = nullptr;
+  menu = nullptr;
   readoutKnob = kNoGesture;
   earlierComputations += response->computations();
   response = nullptr;  // one of the frame's views
+  pendingChoice = 0;
   frame->forget();
   frame = nullptr;
+  resolvedScale = 0;  // the next open reads the user's choice again
 }
 
 void Lattice2Editor::idle() {
-  if (frame) frame->idle();  // runs doIdleStuff between input and repaint
+  if (!frame) return;
+  frame->idle();  // runs doIdleStuff between input and repaint
+  if (pendingChoice > 0 && frame) {
+    const double wanted = pendingChoice;
+    pendingChoice = 0;
+    applyScaleChoice(wanted);
+    if (frame) frame->idle();  // shows the new size at once
+  }
+}
+
+const CContextMenu* Lattice2Editor::scaleMenu() const {
+  return menu && menu->isOpen() ? menu : nullptr;
+}
+
+void Lattice2Editor::applyScaleChoice(double wanted) {
+  const double current = scale();
+  if (wanted != current) {
+    // The new size first: hosts ask the plug-in for it while they resize,
+    // and some reopen the editor, which must then open at it too.
+    const double earlierChoice = unsavedChoice;
+    unsavedChoice = wanted;
+    resolvedScale = wanted;
+    rescaleWindow(wanted);
+    if (!controller.requestWindowSize(width(), height())) {
+      unsavedChoice = earlierChoice;
+      resolvedScale = current;
+      rescaleWindow(current);  // the window open now, whichever it is
+      return;
+    }
+  }
+  rememberChoice(wanted);
+}
+
+void Lattice2Editor::rescaleWindow(double newScale) {
+  using varnel::bitmaps::kFirstKnobStrip;
+  if (!frame) return;
+  endGestureInProgress();
+  frame->setScale(newScale);
+  auto replace = [newScale](long id, auto&& give) {
+    CBitmap* bitmap = new CBitmap(id, newScale);
+    give(bitmap);
+    bitmap->forget();
+  };
+  replace(varnel::bitmaps::kBackground, [this](CBitmap* b) { frame->setBackground(b); });
+  for (int i = 0; i < kKnobCount; ++i)
+    replace(kFirstKnobStrip + i, [this, i](CBitmap* b) { controls[i]->setBitmap(b); });
+  replace(varnel::bitmaps::kInformation, [this](CBitmap* b) { information->setBitmap(b); });
+  menu->setChecked(menuEntryOf(newScale));
+  response->setScale(newScale);
+}
+
+void Lattice2Editor::rememberChoice(double chosen) {
+  // A choice the file cannot keep still holds for this editor.
+  unsavedChoice = varnel::editor_settings::rememberScale(chosen) ? 0 : chosen;
 }
 
 void Lattice2Editor::parameterChanged(int index, float normalized) {
@@ -251,6 +331,10 @@ void Lattice2Editor::applyHandedOverState() {
 
 void Lattice2Editor::valueChanged(CControl* control) {
   const long tag = control->getTag();
+  if (control == menu && menu->getChosen() >= 0 && menu->getChosen() < 3) {
+    pendingChoice = kMenuScales[menu->getChosen()];  // applied after the input, at idle
+    return;
+  }
   if (isParameter(tag)) controller.changeParameter(static_cast<int>(tag), control->getValue());
 }
 

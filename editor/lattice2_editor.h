@@ -34,9 +34,14 @@
 // is highlighted.
 //
 // Scale. On a high-density screen the whole window is drawn with 1.5 or 2
-// device pixels per logical pixel, from pictures drawn for that density:
-// the host may set the scale before open; otherwise it comes from the
-// environment or the X server (see display_scale.h).
+// device pixels per logical pixel, from pictures drawn for that density.
+// The user's choice comes first: a right click on the panel where no
+// control takes it opens a menu of the three scales; the chosen one is
+// asked of the host (EditorController::requestWindowSize), the window
+// takes it when the host agrees, and it is remembered for every editor
+// from then on (editor_settings.h). Until the user has chosen, the host
+// may set the scale before open; otherwise it comes from the environment
+// or the X server (see display_scale.h).
 #pragma once
 
 #include <atomic>
@@ -53,7 +58,9 @@
 class CAnimKnob;
 class ResponseView;
 class CBitmap;
+class CContextMenu;
 class CHighlightFrame;
+class CSplashScreen;
 class CTextBubble;
 
 class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
@@ -81,11 +88,13 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   // hiding ends a gesture in progress, as its release can no longer come.
   void setVisible(bool visible);
   // The scale the host asks for (device pixels per logical pixel; rounded
-  // to 1, 1.5 or 2), used from the next open. Zero or less: chosen
-  // automatically, from VARNEL_UI_SCALE, GDK_SCALE, then the X server's
-  // Xft.dpi (1 on a standard 96 dpi screen).
+  // to 1, 1.5 or 2), used from the next open unless the user has chosen
+  // one. Zero or less: chosen automatically, from VARNEL_UI_SCALE,
+  // GDK_SCALE, then the X server's Xft.dpi (1 on a standard 96 dpi screen).
   void setScale(double hostScale);
-  // The scale the next open uses (or the open window uses).
+  // The scale the next open uses (or the open window uses): the user's
+  // remembered choice, else the host's, else the automatic one. The
+  // choice is read again after each close.
   double scale() const;
   // The window's size in device pixels: that of the background panel
   // (580 x 521) times the scale, rounded up.
@@ -112,6 +121,9 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   // How many times the response has been computed, over every open.
   int responseComputations() const;
 
+  // The menu of scales while it is open (else null): where its entries are.
+  const CContextMenu* scaleMenu() const;
+
  private:
   static constexpr int kKnobCount = varnel::layout::kKnobCount;
   static constexpr int kNoGesture = -1;
@@ -135,16 +147,28 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   // Recomputes the response if the knobs or the rate changed; highlights
   // the readout's band.
   void updateResponse();
+  // Asks the host for the window's size at `wanted` and takes it if the
+  // host agrees, then remembers the choice.
+  void applyScaleChoice(double wanted);
+  // Redraws the open window at `newScale`, with the pictures drawn for it.
+  void rescaleWindow(double newScale);
+  void rememberChoice(double chosen);
 
   EditorController& controller;
   // Host's scale (0: automatic) and the one it resolved to (0: not yet).
   double requestedScale = 0;
   mutable double resolvedScale = 0;
+  // The user's latest choice while the settings file could not keep it
+  // (0: none), and a choice from the menu waiting for idle (0: none).
+  double unsavedChoice = 0;
+  double pendingChoice = 0;
   CHighlightFrame* frame = nullptr;
   CAnimKnob* controls[kKnobCount] = {};
   CTextBubble* readout = nullptr;
   ResponseView* response = nullptr;
-  int earlierComputations = 0;   // by the views of earlier opens
+  int earlierComputations = 0;  // by the views of earlier opens
+  CSplashScreen* information = nullptr;
+  CContextMenu* menu = nullptr;
   int readoutKnob = kNoGesture;  // the knob the readout shows
   std::atomic<bool> opened{false};
   // The parameter whose gesture began and has not ended yet, or kNoGesture.

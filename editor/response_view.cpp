@@ -84,6 +84,13 @@ bool ResponseView::update(const std::array<float, varnel::kParameterCount>& norm
   return true;
 }
 
+void ResponseView::setScale(double newScale) {
+  if (newScale == scale) return;
+  scale = newScale;
+  valid = false;  // new points, and the rate's frequencies with them
+  setDirty(true);
+}
+
 void ResponseView::highlightBand(int band) {
   if (band < 0 || band >= varnel::BankResponse::kFilterCount) band = kNoBand;
   if (band == highlighted) return;

@@ -29,6 +29,9 @@ class ResponseView : public CView {
   // Recomputes the curve when `normalized` or `sampleRate` differ from what
   // it shows; returns whether it did.
   bool update(const std::array<float, varnel::kParameterCount>& normalized, float sampleRate);
+  // The window's new scale: the curve gets one point per device pixel again
+  // at the next update.
+  void setScale(double newScale);
   // Highlights band `band` (a parameter index 0..13) or none (kNoBand).
   void highlightBand(int band);
   int highlightedBand() const { return highlighted; }

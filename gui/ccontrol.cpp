@@ -16,6 +16,13 @@ CControl::~CControl() {
   if (bitmap) bitmap->forget();
 }
 
+void CControl::setBitmap(CBitmap* newBitmap) {
+  if (newBitmap) newBitmap->remember();
+  if (bitmap) bitmap->forget();
+  bitmap = newBitmap;
+  setDirty();
+}
+
 void CControl::setValue(float newValue) {
   if (std::isnan(newValue)) return;
   newValue = std::clamp(newValue, minimum, maximum);

@@ -29,6 +29,8 @@ class CControl : public CView {
   long getTag() const { return tag; }
   CControlListener* getListener() const { return listener; }
   CBitmap* getBitmap() const { return bitmap; }
+  // Keeps its own reference to `newBitmap` (may be null) and repaints.
+  void setBitmap(CBitmap* newBitmap);
 
   // Step of one mouse-wheel notch, as a fraction of the range: one frame
   // of a 33-frame film strip.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gui/ccontext_menu.h"
 #include "gui/ccontrol.h"
 #include "gui/ccontrol_listener.h"
 #include "gui/cdraw_context.h"
@@ -15,13 +16,20 @@ namespace {
 constexpr long kModifierButtons = kRButton | kShift | kControl | kAlt | kApple;
 }
 
+namespace {
+cairo_surface_t* offscreenImage(int width, int height, double scale) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_set_device_scale(image, scale, scale);
+  return image;
+}
+}  // namespace
+
 CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor, double scale)
     : CViewContainer(size), editor(editor), scale(scale > 0 ? scale : 1.0) {
   setFrame(this);
   const int deviceWidth = devicePixels(size.right, this->scale);
   const int deviceHeight = devicePixels(size.bottom, this->scale);
-  offscreen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, deviceWidth, deviceHeight);
-  cairo_surface_set_device_scale(offscreen, this->scale, this->scale);
+  offscreen = offscreenImage(deviceWidth, deviceHeight, this->scale);
   if (parentWindow) {
     window = std::make_unique<X11Window>(reinterpret_cast<uintptr_t>(parentWindow), deviceWidth,
                                          deviceHeight);
@@ -31,6 +39,19 @@ CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* edi
 
 int CFrame::devicePixels(int logical, double scale) {
   return static_cast<int>(std::ceil(logical * scale - 1e-9));
+}
+
+void CFrame::setScale(double newScale) {
+  if (!(newScale > 0) || newScale == scale) return;
+  scale = newScale;
+  const int deviceWidth = devicePixels(size.right, scale);
+  const int deviceHeight = devicePixels(size.bottom, scale);
+  cairo_surface_destroy(offscreen);
+  offscreen = offscreenImage(deviceWidth, deviceHeight, scale);
+  if (window) window->resize(deviceWidth, deviceHeight);
+  areaToShow = CRect();
+  areaToRepaint = CRect();
+  setDirty();
 }
 
 CPoint CFrame::toLogical(CPoint device) const {
@@ -169,21 +190,27 @@ CMouseEventResult CFrame::onMouseDown(CPoint where, long buttons) {
   // Two presses close together on two views are no double click.
   if (target != lastPressedView) buttons &= ~kDoubleClick;
   lastPressedView = nullptr;
-  if (!target) return kMouseEventNotHandled;
-  if (buttons & kModifierButtons) {
+  if (target && (buttons & kModifierButtons)) {
     auto* control = dynamic_cast<CControl*>(target);
     if (control && control->getListener() &&
         control->getListener()->controlModifierClicked(control, buttons) != 0) {
       return kMouseEventHandled;
     }
   }
-  const CMouseEventResult result = target->onMouseDown(where, buttons);
-  if (result == kMouseEventHandled) mouseDownView = lastPressedView = target;
+  const CMouseEventResult result =
+      target ? target->onMouseDown(where, buttons) : kMouseEventNotHandled;
+  if (result == kMouseEventHandled) {
+    mouseDownView = lastPressedView = target;
+  } else if ((buttons & kRButton) && contextMenu && !modalView) {
+    contextMenu->popup(where);
+    return kMouseEventHandled;
+  }
   return result;
 }
 
 CMouseEventResult CFrame::onMouseMoved(CPoint where, long buttons) {
-  return mouseDownView ? mouseDownView->onMouseMoved(where, buttons) : kMouseEventNotHandled;
+  if (mouseDownView) return mouseDownView->onMouseMoved(where, buttons);
+  return modalView ? modalView->onMouseMoved(where, buttons) : kMouseEventNotHandled;
 }
 
 CMouseEventResult CFrame::onMouseUp(CPoint where, long buttons) {

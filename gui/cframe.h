@@ -10,6 +10,10 @@
 // - a press flagged kDoubleClick keeps the flag only when the view that
 //   took the press before it (not its listener) is the one under it now;
 // - the view that took a press gets the moves and the release;
+// - moves with no press in progress go to the modal view, if any (a menu
+//   follows the pointer);
+// - a right press that no view takes opens the context menu, if one is set,
+//   at the pointer;
 // - the wheel goes to the modal view, else to the view under the pointer.
 //
 // Nothing is drawn outside idle(): views mark themselves dirty, and idle()
@@ -27,6 +31,7 @@
 
 #include "gui/cview_container.h"
 
+class CContextMenu;
 class VSTGUIEditorInterface;
 class X11Window;
 struct WindowEvent;
@@ -51,6 +56,11 @@ class CFrame : public CViewContainer {
   // Shows or hides the frame's window; the views stay as they are.
   void setWindowVisible(bool visible);
   double getScale() const { return scale; }
+  // Redraws the whole window at `newScale` from the next idle: the window
+  // keeps its id and gets the new number of device pixels. The views keep
+  // their logical places; pictures drawn for the old density are the
+  // caller's to replace.
+  void setScale(double newScale);
   // Device pixels for a logical length.
   static int devicePixels(int logical, double scale);
 
@@ -66,6 +76,9 @@ class CFrame : public CViewContainer {
   // the frame's views. Null ends the modal state.
   void setModalView(CView* view);
   CView* getModalView() const { return modalView; }
+  // The menu a right press opens where no view takes it (null: none); it
+  // must be one of the frame's views.
+  void setContextMenu(CContextMenu* menu) { contextMenu = menu; }
 
   // The mode every knob in this frame follows: the editor's, unless a
   // derived frame decides otherwise.
@@ -95,6 +108,7 @@ class CFrame : public CViewContainer {
   bool mouseInside = false;
   CPoint mousePosition;
   CView* modalView = nullptr;
+  CContextMenu* contextMenu = nullptr;
   CView* mouseDownView = nullptr;
   // The view that took the last press; only compared, never used, as it
   // may have gone since.

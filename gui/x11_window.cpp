@@ -241,6 +241,13 @@ bool X11Window::isSecondClick(long button, unsigned long time, CPoint where) con
          std::abs(where.y - clickPlace.y) <= kDoubleClickDistance;
 }
 
+void X11Window::resize(int width, int height) {
+  if (!alive || width <= 0 || height <= 0) return;
+  ErrorTrap trap(display);
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (!trap.end()) alive = false;
+}
+
 void X11Window::present(cairo_surface_t* image, const CRect& area) {
   if (!alive || area.isEmpty()) return;
   cairo_surface_flush(image);

@@ -42,6 +42,8 @@ class X11Window {
   int connection() const;
   // Maps or unmaps the window, and waits until the server has done it.
   void setMapped(bool mapped);
+  // Gives the window a new size (device pixels), keeping its place and id.
+  void resize(int width, int height);
 
   // Appends every pending event, in order. A press starts only when no
   // button is held and the release comes when the last one is let go;

@@ -207,9 +207,12 @@ const void* ClapInstance::hostExtension(const clap_host_t*, const char* id) {
   };
   static const clap_host_gui_t gui = {
       [](const clap_host_t*) {},
-      [](const clap_host_t* h, uint32_t, uint32_t) {
-        ++from(h)->requests_.resize;
-        return true;
+      [](const clap_host_t* h, uint32_t width, uint32_t height) {
+        ClapHostRequests& requests = from(h)->requests_;
+        requests.lastResizeWidth = width;
+        requests.lastResizeHeight = height;
+        ++requests.resize;
+        return requests.resizeAgreed.load();
       },
       [](const clap_host_t*) { return true; },
       [](const clap_host_t*) { return true; },

@@ -79,6 +79,10 @@ struct ClapHostRequests {
   std::atomic<int> rescan{0};
   std::atomic<int> markDirty{0};
   std::atomic<int> resize{0};
+  std::atomic<uint32_t> lastResizeWidth{0};
+  std::atomic<uint32_t> lastResizeHeight{0};
+  // The answer to gui.request_resize.
+  std::atomic<bool> resizeAgreed{true};
   std::atomic<uint32_t> lastRescanFlags{0};
 };
 

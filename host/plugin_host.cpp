@@ -109,6 +109,8 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
       return 1;
+    case audioMasterSizeWindow:
+      return config_.sizeWindow && config_.sizeWindow(index, static_cast<int>(value)) ? 1 : 0;
     case audioMasterGetVendorString:
       if (ptr) std::strncpy(static_cast<char*>(ptr), "Varnel", 63);
       return 1;

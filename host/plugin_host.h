@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,8 @@ struct HostConfig {
   VstIntPtr version = 2400;         // answer to audioMasterVersion (0: a broken host)
   bool inputPin1Connected = true;   // second input pin
   bool outputPin1Connected = true;  // second output pin
+  // Answers audioMasterSizeWindow (width, height): true resizes. None: refused.
+  std::function<bool(int width, int height)> sizeWindow;
 };
 
 struct HostCall {

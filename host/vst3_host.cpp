@@ -435,9 +435,12 @@ struct Vst3FrameTables {
   }
   static constexpr v3_plugin_frame_cpp frame = {
       {query, noCount, noCount},
-      {[](void* self, v3_plugin_view**, v3_view_rect* rect) -> v3_result {
+      {[](void* self, v3_plugin_view** view, v3_view_rect* rect) -> v3_result {
         if (!rect) return V3_INVALID_ARG;
-        of(self)->resizes.push_back(*rect);
+        Vst3Frame* frame = of(self);
+        frame->resizes.push_back(*rect);
+        if (frame->resizeAnswer != V3_OK) return frame->resizeAnswer;
+        if (view) frame->onSizeAnswers.push_back(methodsOf(view).on_size(view, rect));
         return V3_OK;
       }}};
   static constexpr v3_run_loop_cpp loop = {

@@ -165,6 +165,10 @@ class Vst3Frame {
   int fireReadyEventHandlers(int waitMs = 0);
   // Sizes the view asked for through resize_view.
   std::vector<v3_view_rect> resizes;
+  // The answer to resize_view. Agreeing, the frame then calls the view's
+  // on_size with the rectangle, as hosts do, and keeps its answers here.
+  v3_result resizeAnswer = V3_OK;
+  std::vector<v3_result> onSizeAnswers;
 
  private:
   friend struct Vst3FrameTables;

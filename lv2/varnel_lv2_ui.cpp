@@ -6,7 +6,9 @@
 //   exact normalized value as a message, so the DSP sets what the knob set;
 // - Control+Shift+click sends a Learn message;
 // - the DSP's reports (every parameter move, MIDI ones included, and the
-//   learn outline) arrive from its notify port.
+//   learn outline) arrive from its notify port;
+// - a scale the user chooses in the window is asked of the host through
+//   ui:resize, keeping the same window.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -36,8 +38,8 @@ const Lattice2ParameterManager& params() { return Lattice2ParameterManager::shar
 class VarnelLv2Ui final : public EditorController {
  public:
   VarnelLv2Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller,
-              LV2_URID_Map* map, const LV2UI_Touch* touch)
-      : layout_{channels}, write_(write), controller_(controller), touch_(touch) {
+              LV2_URID_Map* map, const LV2UI_Touch* touch, const LV2UI_Resize* resize)
+      : layout_{channels}, write_(write), controller_(controller), touch_(touch), resize_(resize) {
     const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
     atomEventTransfer_ = m(LV2_ATOM__eventTransfer);
     atomObject_ = m(LV2_ATOM__Object);
@@ -118,6 +120,10 @@ class VarnelLv2Ui final : public EditorController {
     if (touch_) touch_->touch(touch_->handle, index, false);
   }
   void toggleLearn(int index) override { sendObject(learn_, index, nullptr); }
+  // Through ui:resize; a host without it cannot follow a new scale.
+  bool requestWindowSize(int width, int height) override {
+    return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
+  }
 
  private:
   // While a knob is turned, the host echoes earlier port values and the
@@ -168,7 +174,8 @@ class VarnelLv2Ui final : public EditorController {
   const PortLayout layout_;
   LV2UI_Write_Function write_;
   LV2UI_Controller controller_;
-  const LV2UI_Touch* touch_;  // null: the host does not want gestures
+  const LV2UI_Touch* touch_;    // null: the host does not want gestures
+  const LV2UI_Resize* resize_;  // null: the host does not take size requests
   LV2_URID atomEventTransfer_, atomObject_, atomInt_, atomFloat_, patchGet_;
   LV2_URID learn_, setParameter_, parameterChange_, highlight_, index_, normalized_;
   LV2_Atom_Forge forge_{};
@@ -210,7 +217,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   const int channels = std::strcmp(pluginUri, kMonoUri) == 0 ? 1 : 2;
   VarnelLv2Ui* ui = nullptr;
   try {
-    ui = new VarnelLv2Ui(channels, write, controller, map, touch);
+    ui = new VarnelLv2Ui(channels, write, controller, map, touch, resize);
   } catch (...) {
     return nullptr;
   }

@@ -43,7 +43,8 @@ options:
   --scale S                draw the window at S device pixels per pixel, for
                            high-density screens (1, 1.5 or 2; default: from
                            VARNEL_UI_SCALE, GDK_SCALE or the X server's
-                           Xft.dpi)
+                           Xft.dpi); a scale chosen in the editor (right
+                           click on its panel) comes first
   --screenshot FILE.png    show the window, save what the X server shows of
                            it as a PNG and exit (works under Xvfb)
   --plugin PATH            the plug-in to use (default: found next to varnel)
@@ -79,12 +80,20 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
   ERect rect{};
   if (!(plugin->effect()->flags & effFlagsHasEditor) || !plugin->editorRect(&rect))
     throw ToolError("the plug-in has no editor");
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
 
   int result = 0;
   {
     TopLevelWindow window(display.get(), width, height);
+    // The user may choose another scale in the editor: the window follows.
+    plugin->config().sizeWindow = [&](int newWidth, int newHeight) {
+      if (newWidth <= 0 || newHeight <= 0) return false;
+      window.resize(newWidth, newHeight);
+      width = newWidth;
+      height = newHeight;
+      return true;
+    };
     plugin->editorOpen(window.handle());
     if (options.screenshot.empty()) {
       while (window.stillOpen()) {
@@ -104,6 +113,7 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
       }
     }
     plugin->editorClose();
+    plugin->config().sizeWindow = nullptr;
   }
   return result;
 }

@@ -104,6 +104,14 @@ class LiveEditorController final : public EditorController {
   void toggleLearn(int index) override { effect.toggleMidiLearn(index); }
   int midiController(int index) const override { return effect.controllerNumber(index); }
   float sampleRate() const override { return effect.currentSampleRate(); }
+  // The application's own window follows the editor's size.
+  bool requestWindowSize(int width, int height) override {
+    if (!window) return false;
+    window->resize(width, height);
+    return true;
+  }
+
+  TopLevelWindow* window = nullptr;  // set once the window exists
 
  private:
   Lattice2& effect;
@@ -230,6 +238,7 @@ std::unique_ptr<EditorWindow> openEditor(Lattice2& effect, const LiveOptions& op
   shown->editor->setScale(options.scale);
   shown->window = std::make_unique<TopLevelWindow>(shown->display.get(), shown->editor->width(),
                                                    shown->editor->height(), title.c_str());
+  shown->controller->window = shown->window.get();
   shown->editor->open(shown->window->handle());
   return shown;
 }

@@ -9,17 +9,24 @@
 
 namespace varnel::tool {
 
-TopLevelWindow::TopLevelWindow(Display* display, int width, int height, const char* title)
-    : display(display) {
-  window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
-                               BlackPixel(display, DefaultScreen(display)));
-  XStoreName(display, window, title);
+namespace {
+// Tells the window manager the user cannot resize the window.
+void fixSize(Display* display, Window window, int width, int height) {
   XSizeHints* hints = XAllocSizeHints();
   hints->flags = PMinSize | PMaxSize;
   hints->min_width = hints->max_width = width;
   hints->min_height = hints->max_height = height;
   XSetWMNormalHints(display, window, hints);
   XFree(hints);
+}
+}  // namespace
+
+TopLevelWindow::TopLevelWindow(Display* display, int width, int height, const char* title)
+    : display(display) {
+  window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
+                               BlackPixel(display, DefaultScreen(display)));
+  XStoreName(display, window, title);
+  fixSize(display, window, width, height);
   deleteMessage = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, window, &deleteMessage, 1);
   XSelectInput(display, window, StructureNotifyMask);
@@ -29,6 +36,13 @@ TopLevelWindow::TopLevelWindow(Display* display, int width, int height, const ch
 TopLevelWindow::~TopLevelWindow() {
   if (!closed) XDestroyWindow(display, window);
   XSync(display, False);
+}
+
+void TopLevelWindow::resize(int width, int height) {
+  if (closed || width <= 0 || height <= 0) return;
+  fixSize(display, window, width, height);
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
 }
 
 void* TopLevelWindow::handle() const {

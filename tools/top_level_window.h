@@ -17,6 +17,9 @@ class TopLevelWindow {
   TopLevelWindow(const TopLevelWindow&) = delete;
   TopLevelWindow& operator=(const TopLevelWindow&) = delete;
 
+  // A new fixed size, as a plug-in asks when its editor changes scale.
+  void resize(int width, int height);
+
   // The window as a plug-in's parent handle.
   void* handle() const;
   Window id() const { return window; }

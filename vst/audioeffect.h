@@ -130,4 +130,9 @@ class AudioEffectX : public AudioEffect {
   // Tells the host that parameter values, programs or their names changed,
   // so it reads them again. User-interface thread only.
   bool updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+  // Asks the host to give the editor window `width` x `height` pixels; true
+  // when it did.
+  bool sizeWindow(VstInt32 width, VstInt32 height) {
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+  }
 };

@@ -59,6 +59,10 @@ void Lattice2VstEditor::endGesture(int index) {
 
 void Lattice2VstEditor::toggleLearn(int index) { lattice->toggleMidiLearn(index); }
 
+bool Lattice2VstEditor::requestWindowSize(int width, int height) {
+  return effect && lattice->sizeWindow(width, height);
+}
+
 int Lattice2VstEditor::midiController(int index) const { return lattice->controllerNumber(index); }
 
 float Lattice2VstEditor::sampleRate() const { return lattice->currentSampleRate(); }

@@ -44,6 +44,8 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   void toggleLearn(int index) override;
   int midiController(int index) const override;
   float sampleRate() const override;
+  // Through audioMasterSizeWindow; a host that does not answer it refuses.
+  bool requestWindowSize(int width, int height) override;
 
  private:
   Lattice2* lattice;

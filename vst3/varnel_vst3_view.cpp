@@ -46,6 +46,8 @@ class Vst3Editor final : public EditorController {
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
   int midiController(int index) const override { return plugin.effect().controllerNumber(index); }
   float sampleRate() const override { return plugin.effect().currentSampleRate(); }
+  // Through the attached view's frame (IPlugFrame::resizeView).
+  bool requestWindowSize(int width, int height) override;
 };
 
 namespace {
@@ -70,6 +72,8 @@ class PlugView {
   v3_result size(v3_view_rect* rect) const;
   v3_result setFrame(v3_plugin_frame** newFrame);
   v3_result setScale(float factor);
+  // Asks the frame for a new size; true when it agreed.
+  bool requestResize(int width, int height);
   void onTimer() {
     if (editor.attachedView != this) return;
     editor.window.idle();
@@ -295,7 +299,19 @@ v3_result PlugView::setScale(float factor) {
   return V3_OK;
 }
 
+// The host resizes its window and calls on_size with the rectangle, which
+// the window (already at its new scale) accepts.
+bool PlugView::requestResize(int width, int height) {
+  if (!frame) return false;
+  v3_view_rect rect = {0, 0, width, height};
+  return methodsOf(frame).resize_view(frame, viewInterface(), &rect) == V3_OK;
+}
+
 }  // namespace
+
+bool Vst3Editor::requestWindowSize(int width, int height) {
+  return attachedView && static_cast<PlugView*>(attachedView)->requestResize(width, height);
+}
 
 v3_plugin_view** createEditorView(VarnelVst3& plugin) {
   Vst3Editor* editor = plugin.editorState().load(std::memory_order_acquire);

@@ -10,7 +10,8 @@ scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 # One request a line, TYPE:PATH (a line without a colon crashes the scanner).
-out=$(printf 'CLAP:%s\nVST2:%s\n' "$clap" "$vst" | HOME="$home" timeout 60 "$scanner")
+out=$(printf 'CLAP:%s\nVST2:%s\n' "$clap" "$vst" |
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" timeout 60 "$scanner")
 echo "$out"
 check() {  # line prefix, fields that must follow, flag that must be present or ""
   line=$(echo "$out" | grep "^$1|Varnel|" || true)

@@ -16,7 +16,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/scale_menu.h"
 #include "tests/support/shared_display.h"
+#include "tests/support/temporary_config_home.h"
 
 namespace varnel::test {
 namespace {
@@ -310,6 +312,48 @@ TEST_F(ClapGuiTest, DoubleClickReachesTheHostAsAGestureWithTheDefault) {
     EXPECT_EQ(events[i].paramId, static_cast<clap_id>(kKnob)) << i;
   }
   EXPECT_FLOAT_EQ(events[3].value, info->default_value);
+}
+
+// The user chooses 200 % in the window: the host is asked through
+// gui.request_resize and, when it agrees, get_size and set_size follow the
+// new size; a host that refuses keeps the old one.
+TEST_F(ClapGuiTest, AChosenScaleIsAskedOfTheHostThroughRequestResize) {
+  TemporaryConfigHome settings;
+  ASSERT_TRUE(create());
+  ASSERT_TRUE(setParent());
+  idle();
+  const auto list = children();
+  ASSERT_EQ(list.size(), 1u);
+  struct Case {
+    bool hostAgrees;
+    uint32_t width, height;  // get_size afterwards
+  };
+  int asked = 0;
+  for (const Case& c : {Case{false, 580, 521}, Case{true, 1160, 1042}}) {
+    SCOPED_TRACE(c.hostAgrees);
+    clap->requests().resizeAgreed = c.hostAgrees;
+    chooseScaleEntry(display, list[0], 1, 2, [this] { idle(); });
+    EXPECT_EQ(clap->requests().resize.load(), ++asked);
+    EXPECT_EQ(clap->requests().lastResizeWidth.load(), 1160u);
+    EXPECT_EQ(clap->requests().lastResizeHeight.load(), 1042u);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(clap->plugin(), &w, &h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_TRUE(gui->set_size(clap->plugin(), c.width, c.height));
+  }
+  // The same window, drawn at the new size.
+  EXPECT_EQ(children(), list);
+  XWindowAttributes attributes = {};
+  ASSERT_TRUE(XGetWindowAttributes(display, list[0], &attributes));
+  EXPECT_EQ(attributes.width, 1160);
+  // The next editor opens at it, whatever scale the host gives.
+  gui->destroy(clap->plugin());
+  ASSERT_TRUE(create());
+  EXPECT_TRUE(gui->set_scale(clap->plugin(), 1.0));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(gui->get_size(clap->plugin(), &w, &h));
+  EXPECT_EQ(w, 1160u);
 }
 
 }  // namespace

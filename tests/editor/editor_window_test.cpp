@@ -25,6 +25,8 @@
 #include "resources/bitmap_ids.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
+#include "tests/support/scale_menu.h"
+#include "tests/support/temporary_config_home.h"
 
 namespace {
 
@@ -573,6 +575,53 @@ TEST_F(EditorWindow, ARestingPointerShowsAReadoutThatFollowsAutomationAndLeavesN
   user->moveTo(kWidth - 1, 0);
   EXPECT_TRUE(
       idleUntil([&] { return differencesFrom(background, true) == 0 && allKnobsShowTheEffect(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The user's choice of scale in the VST 2 build: the host is asked through
+// audioMasterSizeWindow, effEditGetRect answers the new size once the host
+// agreed, and the next editor opens at it.
+TEST_F(EditorWindow, AChosenScaleResizesThroughTheHostAndOpensTheNextEditor) {
+  varnel::test::TemporaryConfigHome settings;
+  const Window editorWindow = host->onlyChild();
+  ASSERT_NE(editorWindow, 0u);
+  struct Case {
+    bool hostAgrees;
+    int entry;
+    int width, height;  // effEditGetRect afterwards
+  };
+  for (const Case& c : {Case{false, 2, 580, 521}, Case{true, 2, 1160, 1042}}) {
+    SCOPED_TRACE(c.hostAgrees);
+    std::vector<std::pair<int, int>> asked;
+    plugin->config().sizeWindow = [&](int width, int height) {
+      asked.emplace_back(width, height);
+      return c.hostAgrees;
+    };
+    varnel::test::chooseScaleEntry(display, editorWindow, 1, c.entry, [this] { idleSome(); });
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{1160, 1042}}));
+    ERect rect{};
+    ASSERT_TRUE(plugin->editorRect(&rect));
+    EXPECT_EQ(rect.right - rect.left, c.width);
+    EXPECT_EQ(rect.bottom - rect.top, c.height);
+    XWindowAttributes own{};
+    ASSERT_TRUE(XGetWindowAttributes(display, editorWindow, &own));
+    EXPECT_EQ(own.width, c.width);
+  }
+  plugin->config().sizeWindow = nullptr;
+
+  // The next editor, in another instance too, opens at the choice; a
+  // damaged settings file is ignored.
+  closeEditor();
+  auto other = loadPlugin();
+  ERect rect{};
+  ASSERT_TRUE(other->editorRect(&rect));
+  EXPECT_EQ(rect.right, 1160);
+  settings.writeEditorSettings("scale=\xff\xfe 2\n");
+  ASSERT_TRUE(plugin->editorRect(&rect));
+  EXPECT_EQ(rect.right, 580);
 }
 
 }  // namespace

@@ -143,6 +143,15 @@ int HostWindow::childCount() const {
   return static_cast<int>(count);
 }
 
+Window HostWindow::onlyChild() const {
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, window_, &root, &parent, &children, &count)) return 0;
+  const Window child = count == 1 ? children[0] : 0;
+  if (children) XFree(children);
+  return child;
+}
+
 Capture::Capture(Display* display, Window window, int x, int y, int width, int height)
     : width_(width), height_(height) {
   XSync(display, False);

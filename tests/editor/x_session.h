@@ -51,6 +51,9 @@ class HostWindow {
   // Destroys the window now, as a host closing its plug-in window first.
   void destroy();
   int childCount() const;
+  // The window's one child (the editor's window), or 0 when it has not
+  // exactly one.
+  Window onlyChild() const;
 
  private:
   Display* display_;

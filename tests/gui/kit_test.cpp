@@ -1,9 +1,9 @@
 // The window kit, mostly without a window: the order of callbacks a control
 // makes, knob dragging in both knob modes, double clicks (told by the window
 // from the server's event times), the information-style splash screen as a
-// modal view, bitmaps loaded by resource id through a loader (and for
-// high-density screens), the text bubble, and how a scale for the screen is
-// chosen.
+// modal view, the context menu a right press opens, bitmaps loaded by
+// resource id through a loader (and for high-density screens), the text
+// bubble, and how a scale for the screen is chosen.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,6 +18,7 @@
 
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
+#include "gui/ccontext_menu.h"
 #include "gui/ccontrol_listener.h"
 #include "gui/cdraw_context.h"
 #include "gui/cframe.h"
@@ -284,6 +285,76 @@ TEST_F(KitTest, OtherButtonsDoNotCloseTheSplashScreen) {
   frame->onMouseDown(kKnobCentre, kRButton);
   frame->onMouseDown(kKnobCentre, kMButton);
   EXPECT_EQ(frame->getModalView(), splash);
+}
+
+// The context menu: opened by a right press that no view takes, lighting the
+// row under the pointer, choosing with a press on a row, closing without a
+// choice on a press elsewhere, and kept inside the frame.
+class ContextMenu : public KitTest {
+ protected:
+  static constexpr long kMenuTag = 30;
+  void SetUp() override {
+    KitTest::SetUp();
+    menu = new CContextMenu(&recorder, kMenuTag);
+    menu->setHeading("Scale");
+    menu->setEntries({"One", "Two", "Three"});
+    menu->setChecked(1);
+    frame->addView(menu);
+    frame->setContextMenu(menu);
+  }
+  static CPoint middleOf(const CRect& r) {
+    return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  CContextMenu* menu = nullptr;
+};
+
+TEST_F(ContextMenu, ARightPressNoViewTakesOpensItAndAPressOnARowChooses) {
+  frame->onMouseDown(CPoint(20, 20), kLButton);
+  EXPECT_FALSE(menu->isOpen()) << "only the right button opens it";
+  frame->onMouseDown(CPoint(205, 205), kRButton | kShift);  // the splash's area ignores it
+  ASSERT_TRUE(menu->isOpen());
+  EXPECT_EQ(recorder.log, (Log{"modifierClicked 18 24"}));
+  frame->onMouseUp(CPoint(205, 205), 0);
+  // Kept inside the frame, and modal.
+  EXPECT_EQ(menu->getViewSize().intersection(frame->getViewSize()), menu->getViewSize());
+  EXPECT_EQ(frame->getModalView(), menu);
+  EXPECT_EQ(menu->getChecked(), 1);
+
+  recorder.log.clear();
+  frame->onMouseMoved(middleOf(menu->entryRect(2)), 0);
+  EXPECT_EQ(menu->getHighlighted(), 2);
+  frame->onMouseMoved(CPoint(menu->getViewSize().left - 5, 0), 0);
+  EXPECT_EQ(menu->getHighlighted(), CContextMenu::kNone);
+  EXPECT_TRUE(frame->onWheel(kKnobCentre, 1.0f, 0));
+  EXPECT_EQ(knob->getValue(), 0.5f) << "nothing under the open menu turns";
+
+  frame->onMouseDown(middleOf(menu->entryRect(2)), kLButton);
+  EXPECT_FALSE(menu->isOpen());
+  EXPECT_EQ(frame->getModalView(), nullptr);
+  EXPECT_EQ(menu->getChosen(), 2);
+  EXPECT_EQ(menu->getViewSize(), CRect());
+  EXPECT_EQ(recorder.log, (Log{"valueChanged 30 0"}));
+}
+
+TEST_F(ContextMenu, APressOutsideClosesItWithoutAChoice) {
+  frame->onMouseDown(CPoint(10, 10), kRButton);
+  ASSERT_TRUE(menu->isOpen());
+  EXPECT_EQ(menu->getViewSize().left, 10);
+  EXPECT_EQ(menu->getViewSize().top, 10);
+  // The heading is no entry.
+  frame->onMouseDown(CPoint(menu->getViewSize().left + 8, menu->getViewSize().top + 6), kLButton);
+  EXPECT_FALSE(menu->isOpen());
+  EXPECT_EQ(menu->getChosen(), CContextMenu::kNone);
+  EXPECT_TRUE(recorder.log.empty());
+  // The knob, which takes right presses no more than the panel, is no
+  // obstacle; the splash screen shown is.
+  frame->onMouseDown(kKnobCentre, kRButton);
+  EXPECT_TRUE(menu->isOpen());
+  frame->onMouseDown(CPoint(0, 0), kLButton);
+  frame->onMouseDown(CPoint(205, 205), kLButton);
+  ASSERT_EQ(frame->getModalView(), splash);
+  frame->onMouseDown(CPoint(20, 20), kRButton);
+  EXPECT_FALSE(menu->isOpen());
 }
 
 struct BitmapCase {

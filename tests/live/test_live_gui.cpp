@@ -19,6 +19,8 @@
 #include <X11/keysym.h>
 
 #include "tests/editor/x_session.h"
+#include "tests/support/saved_variable.h"
+#include "tests/support/scale_menu.h"
 // clang-format on
 
 namespace varnel::livetest {
@@ -193,6 +195,61 @@ TEST_F(LiveEditor, LearnsAControllerAndFollowsADrag) {
   // 200 pixels cover the whole range: 50 up add a quarter.
   const float dryBefore = Lattice2(nullptr).getParameter(varnel::kDryLevel);
   EXPECT_NEAR(saved.value(varnel::kDryLevel), dryBefore + 0.25f, 1e-4f);
+}
+
+// The scale chosen in the editor resizes the application's own window, in
+// `varnel live` and in `varnel gui`, and every later start opens at it.
+// Real input through XTest.
+TEST_F(LiveEditor, AChosenScaleResizesTheWindowAndStaysChosen) {
+  test::SavedVariable savedConfig("XDG_CONFIG_HOME");
+  setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* title;
+    int scaleBefore;  // the window's when it opens
+    int entry;        // 0: 100 %, 1: 150 %, 2: 200 %
+    int width, height;
+  };
+  const Case cases[] = {
+      {{VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--name", "Scale"},
+       "Scale",
+       1,
+       2,
+       1160,
+       1042},
+      {{VARNEL_TOOL_PATH, "gui", "--plugin", VARNEL_PLUGIN_PATH}, "Varnel", 2, 1, 870, 782},
+  };
+  Display* display = screen->display();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Child child(c.arguments, dir / "scale.log");
+    Window window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = findWindow(display, c.title)) != 0; }, 20))
+        << fileText(dir / "scale.log");
+    const auto size = [&] {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display, window, &attributes);
+      return std::pair{attributes.width, attributes.height};
+    };
+    ASSERT_TRUE(waitFor([&] { return size().first == 580 * c.scaleBefore; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn before it is clicked
+    varnel::test::User user(display, window);
+    user.moveTo(test::kMenuClickX * c.scaleBefore, test::kMenuClickY * c.scaleBefore);
+    user.click(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    user.moveTo(test::kMenuEntryX * c.scaleBefore, test::menuEntryY(c.entry) * c.scaleBefore);
+    user.click(1);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return size() == std::pair{c.width, c.height};
+        },
+        10))
+        << size().first << " x " << size().second;
+    askToClose(display, window);
+    ASSERT_EQ(child.waitExit(10), 0) << fileText(dir / "scale.log");
+  }
+  EXPECT_NE(fileText(dir.path() / "config" / "varnel" / "editor.conf").find("scale=1.5"),
+            std::string::npos);
 }
 
 }  // namespace

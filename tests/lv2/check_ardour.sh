@@ -13,7 +13,8 @@
 # is reported and run once more.
 source "$(dirname "$0")/host_check_common.sh"
 need ardour7-lua
-export HOME="$work/home"  # Ardour writes its configuration and caches there
+# Ardour writes its configuration and caches there.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 
 for channels in 2 1; do

@@ -21,6 +21,9 @@
 
 // clang-format off: after everything above, whose names Xlib's macros break.
 #include <X11/Xlib.h>
+
+#include "tests/support/scale_menu.h"
+#include "tests/support/temporary_config_home.h"
 // clang-format on
 
 namespace {
@@ -176,6 +179,82 @@ TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
   EXPECT_NEAR(talk[3].plain, reset, 0.01f);
   descriptor->cleanup(ui);
   XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}
+
+// The user chooses 200 % in the window: the UI tells the host through
+// ui:resize, in the same window, which the next UI opens at; a host that
+// refuses keeps the old size.
+TEST(Lv2Ui, AChosenScaleIsAskedOfTheHostThroughUiResize) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) GTEST_SKIP() << "no X display";
+  varnel::test::TemporaryConfigHome settings;
+  unsetenv("VARNEL_UI_SCALE");
+  unsetenv("GDK_SCALE");
+  void* library = dlopen(VARNEL_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(library) << dlerror();
+  const auto entry =
+      reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+  ASSERT_TRUE(entry);
+  const LV2UI_Descriptor* descriptor = entry(0);
+  const auto* idle =
+      static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+  ASSERT_TRUE(idle);
+
+  const Window parent =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1100, 0, 0, 0);
+  XSync(display, False);
+  varnel::lv2test::UridMap urids;
+  struct Told {
+    Size size;
+    int answer = 0;  // 0: done
+  } told;
+  LV2UI_Resize resize{&told, [](LV2UI_Feature_Handle handle, int width, int height) {
+                        auto* t = static_cast<Told*>(handle);
+                        t->size = {width, height};
+                        return t->answer;
+                      }};
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+  const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+  const LV2_Feature* features[] = {urids.feature(), &parentFeature, &resizeFeature, nullptr};
+  const auto instantiate = [&](LV2UI_Widget* widget) {
+    return descriptor->instantiate(
+        descriptor, varnel::lv2::kStereoUri, "",
+        [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, widget,
+        features);
+  };
+  LV2UI_Widget widget = nullptr;
+  LV2UI_Handle ui = instantiate(&widget);
+  ASSERT_TRUE(ui);
+  const auto window = reinterpret_cast<Window>(widget);
+  struct Case {
+    int answer;
+    int width;  // the window's afterwards
+  };
+  for (const Case& c : {Case{1, 580}, Case{0, 1160}}) {
+    SCOPED_TRACE(c.answer);
+    told = {};
+    told.answer = c.answer;
+    varnel::test::chooseScaleEntry(display, window, 1, 2, [&] {
+      for (int i = 0; i < 5; ++i) idle->idle(ui);
+    });
+    EXPECT_EQ(told.size.width, 1160);
+    EXPECT_EQ(told.size.height, 1042);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, c.width);
+  }
+  descriptor->cleanup(ui);
+
+  told = {};
+  ui = instantiate(&widget);
+  ASSERT_TRUE(ui);
+  EXPECT_EQ(told.size.width, 1160);
+  EXPECT_EQ(told.size.height, 1042);
+  descriptor->cleanup(ui);
+  XDestroyWindow(display, parent);
+  XSync(display, False);
+  (void)library;
   XCloseDisplay(display);
 }
 

@@ -7,7 +7,7 @@ scanner=/usr/lib/ardour7/ardour-vst-scanner
 [ -x "$scanner" ] || { echo "ardour-vst-scanner not installed: skipped"; exit 77; }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugin"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugin"
 info=$(cat "$home"/.cache/ardour7/vst/*.v2i)
 echo "$info"
 for want in 'id="1448234572"' 'name="Varnel"' 'creator="Quillon, Inc."' 'category="Effect"' \

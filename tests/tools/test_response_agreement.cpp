@@ -26,11 +26,10 @@ TEST(ResponseView, AgreesWithTheMeasuredResponseWithinATenthOfADecibel) {
     int program;
     float rate;
   } cases[] = {
-      {0, 44100.0f},   // every band at 0 dB, wet above 0 dB
-      {3, 44100.0f},   // Mids Scoop: deep cuts in the middle
-      {5, 48000.0f},   // Mid Ringing: the narrowest bands
-      {7, 96000.0f},
-      {10, 22050.0f},  // the high-pass band near Nyquist
+      {0, 44100.0f},                  // every band at 0 dB, wet above 0 dB
+      {3, 44100.0f},                  // Mids Scoop: deep cuts in the middle
+      {5, 48000.0f},                  // Mid Ringing: the narrowest bands
+      {7, 96000.0f}, {10, 22050.0f},  // the high-pass band near Nyquist
   };
   for (const auto& c : cases) {
     PluginSettings settings;

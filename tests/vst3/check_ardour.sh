@@ -28,7 +28,8 @@ done
 script="$(cd "$(dirname "$0")" && pwd)/ardour_session.lua"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" LXVST_PATH="$work/vst" VST_PATH="$work/vst"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LXVST_PATH="$work/vst" \
+  VST_PATH="$work/vst"
 mkdir -p "$HOME/.vst3" "$LXVST_PATH"
 cp -r "$bundle" "$HOME/.vst3/Varnel.vst3"
 cp "$vst" "$LXVST_PATH/varnel.so"

@@ -7,7 +7,7 @@ scanner=/usr/lib/ardour7/ardour-vst3-scanner
 [ -x "$scanner" ] || { echo "ardour-vst3-scanner not installed: skipped"; exit 77; }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$bundle"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$bundle"
 info=$(cat "$home"/.cache/ardour7/vst/*.v3i)
 echo "$info"
 for want in 'uid="0D019EF0B8B746A4A6507E3FAD3EC8C9"' 'name="Varnel"' 'vendor="Quillon, Inc."' \

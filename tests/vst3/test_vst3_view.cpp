@@ -16,7 +16,9 @@
 // After gtest: Xlib's macros (None, Bool...) would break its headers.
 #include <X11/Xlib.h>
 
+#include "tests/support/scale_menu.h"
 #include "tests/support/shared_display.h"
+#include "tests/support/temporary_config_home.h"
 
 namespace varnel::test {
 namespace {
@@ -254,6 +256,45 @@ TEST_F(Vst3ViewTest, DoubleClickReachesTheHostAsOneEditOfTheDefault) {
   }
   EXPECT_FLOAT_EQ(edits[3].value, info.default_normalised_value);
   EXPECT_EQ(plugin->parameterValue(kKnob), edits[3].value);
+  unknownOf(view).unref(view);
+}
+
+// The user chooses 200 % in the window: the view asks its frame through
+// resizeView and accepts the host's on_size at the new size; a frame that
+// refuses leaves the view at its old size.
+TEST_F(Vst3ViewTest, AChosenScaleResizesThroughThePlugFrame) {
+  TemporaryConfigHome settings;
+  v3_plugin_view** view = createView();
+  ASSERT_NE(view, nullptr);
+  const v3_plugin_view& v = methodsOf(view);
+  ASSERT_EQ(v.set_frame(view, frame.frame()), V3_OK);
+  ASSERT_EQ(attach(view), V3_OK);
+  frame.fireTimers();
+  const auto list = children();
+  ASSERT_EQ(list.size(), 1u);
+  struct Case {
+    v3_result answer;
+    int32_t width, height;  // get_size afterwards
+  };
+  for (const Case& c : {Case{V3_FALSE, 580, 521}, Case{V3_OK, 1160, 1042}}) {
+    SCOPED_TRACE(c.answer);
+    frame.resizes.clear();
+    frame.onSizeAnswers.clear();
+    frame.resizeAnswer = c.answer;
+    chooseScaleEntry(display, list[0], 1, 2, [this] { frame.fireReadyEventHandlers(2000); });
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(frame.resizes[0].right - frame.resizes[0].left, 1160);
+    EXPECT_EQ(frame.resizes[0].bottom - frame.resizes[0].top, 1042);
+    EXPECT_EQ(frame.onSizeAnswers, std::vector<v3_result>(c.answer == V3_OK ? 1 : 0, V3_OK));
+    v3_view_rect rect = {};
+    ASSERT_EQ(v.get_size(view, &rect), V3_OK);
+    EXPECT_EQ(rect.right - rect.left, c.width);
+    EXPECT_EQ(rect.bottom - rect.top, c.height);
+  }
+  // The same window, still watched by the run loop.
+  EXPECT_EQ(children(), list);
+  EXPECT_EQ(frame.eventHandlers().size(), 1u);
+  EXPECT_EQ(v.removed(view), V3_OK);
   unknownOf(view).unref(view);
 }
 

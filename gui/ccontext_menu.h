@@ -1,0 +1,55 @@
+// A small pop-up list of choices drawn over the other views, the current
+// one checked: a rounded plate with an optional dim heading and one row per
+// entry. popup() opens it at a point (moved inside the frame where it would
+// stick out) as the frame's modal view: the row under the pointer lights
+// up, a left or right press on a row chooses that entry (the listener
+// hears a value change and getChosen() tells which), and a press anywhere
+// else closes it without a choice. Closed, it has no size, draws nothing
+// and never takes the mouse.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gui/ccontrol.h"
+
+class CContextMenu : public CControl {
+ public:
+  static constexpr int kNone = -1;
+
+  CContextMenu(CControlListener* listener, long tag);
+
+  void setHeading(const std::string& text);
+  void setEntries(const std::vector<std::string>& texts);
+  // The entry shown with a check mark (kNone: no mark).
+  void setChecked(int index);
+  int getChecked() const { return checked; }
+
+  void popup(CPoint where);
+  void close();
+  bool isOpen() const { return open; }
+  // The entry of the latest choice, or kNone.
+  int getChosen() const { return chosen; }
+  // The row lit under the pointer, or kNone.
+  int getHighlighted() const { return highlighted; }
+  // Where the entry's row is while open, in logical pixels (empty when
+  // closed or for an unknown index).
+  CRect entryRect(int index) const;
+
+  void draw(CDrawContext* context) override;
+  CMouseEventResult onMouseDown(CPoint where, long buttons) override;
+  CMouseEventResult onMouseMoved(CPoint where, long buttons) override;
+  bool onWheel(CPoint where, float distance, long buttons) override;
+
+ private:
+  int entryAt(CPoint where) const;
+  CPoint extent() const;
+  void setHighlighted(int index);
+
+  std::string heading;
+  std::vector<std::string> entries;
+  int checked = kNone;
+  int chosen = kNone;
+  int highlighted = kNone;
+  bool open = false;
+};
