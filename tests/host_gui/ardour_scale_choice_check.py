@@ -8,7 +8,7 @@ Ardour's plug-in window then holds a 1160 x 1042 editor showing the panel
 drawn for that scale, that the choice was written to the user's settings
 in the private home, and that Ardour still quits cleanly. Saves a picture
 of Ardour's plug-in window in that state as editor-200.png in the check's
-work folder and in IMAGE_DIR (made if missing), for the README.
+work folder and in IMAGE_DIR (made if missing).
 
 Usage: ardour_scale_choice_check.py PLUGIN BITMAP_DIR IMAGE_DIR, where
 PLUGIN is varnel.so. Exits 77 (skipped) when Ardour, its Lua session tool,
