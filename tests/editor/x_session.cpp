@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+#include "tests/support/sent_pointer.h"
+
 namespace varnel::test {
 
 namespace {
@@ -250,23 +252,7 @@ void SentInput::dragTo(int x, int y, unsigned long time) {
 }
 
 void SentInput::send(int type, int x, int y, unsigned long time, unsigned state, unsigned button) {
-  XEvent e = {};
-  // The motion and button records share their leading fields.
-  e.xbutton.type = type;
-  e.xbutton.send_event = True;
-  e.xbutton.display = display_;
-  e.xbutton.window = window_;
-  e.xbutton.root = DefaultRootWindow(display_);
-  e.xbutton.time = time;
-  e.xbutton.x = e.xbutton.x_root = x;
-  e.xbutton.y = e.xbutton.y_root = y;
-  e.xbutton.state = state;
-  e.xbutton.same_screen = True;
-  if (type != MotionNotify) e.xbutton.button = button;
-  const long mask = type == MotionNotify  ? PointerMotionMask
-                    : type == ButtonPress ? ButtonPressMask
-                                          : ButtonReleaseMask;
-  XSendEvent(display_, window_, True, mask, &e);
+  sendPointerEvent(display_, window_, type, x, y, state, button, time);
   XSync(display_, False);
 }
 

@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/support/scale_menu.h"
+#include "tests/support/sent_pointer.h"
 #include "tests/support/temporary_config_home.h"
 // clang-format on
 
@@ -142,20 +143,9 @@ TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
   const int y = varnel::layout::kKnobs[kPort].top + varnel::layout::kKnobHeight / 2;
   // Two clicks 250 ms apart in the server's time.
   for (const unsigned long time : {1000ul, 1050ul, 1250ul, 1300ul}) {
-    XEvent e = {};
     const bool press = time % 100 == 0;
-    e.xbutton.type = press ? ButtonPress : ButtonRelease;
-    e.xbutton.send_event = True;
-    e.xbutton.display = display;
-    e.xbutton.window = editor;
-    e.xbutton.root = DefaultRootWindow(display);
-    e.xbutton.time = time;
-    e.xbutton.x = e.xbutton.x_root = x;
-    e.xbutton.y = e.xbutton.y_root = y;
-    e.xbutton.state = press ? 0 : Button1Mask;
-    e.xbutton.button = Button1;
-    e.xbutton.same_screen = True;
-    XSendEvent(display, editor, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    varnel::test::sendPointerEvent(display, editor, press ? ButtonPress : ButtonRelease, x, y,
+                                   press ? 0 : Button1Mask, Button1, time);
   }
   XSync(display, False);
   for (int round = 0; round < 500 && talk.size() < 5; ++round) {

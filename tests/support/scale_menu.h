@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 
+#include "tests/support/sent_pointer.h"
+
 namespace varnel::test {
 
 // Where the menu is opened: the panel left of the bands, between the low
@@ -28,21 +30,11 @@ constexpr int menuEntryY(int entry) { return kMenuClickY + 4 + 18 + 20 * entry +
 inline void sendClick(Display* display, Window window, int x, int y, double scale, unsigned button,
                       const std::function<void()>& idle) {
   const unsigned mask = button == Button3 ? Button3Mask : Button1Mask;
-  for (const int type : {ButtonPress, ButtonRelease}) {
-    XEvent e = {};
-    e.xbutton.type = type;
-    e.xbutton.send_event = True;
-    e.xbutton.display = display;
-    e.xbutton.window = window;
-    e.xbutton.root = DefaultRootWindow(display);
-    e.xbutton.x = e.xbutton.x_root = static_cast<int>(std::lround(x * scale + scale / 2));
-    e.xbutton.y = e.xbutton.y_root = static_cast<int>(std::lround(y * scale + scale / 2));
-    e.xbutton.state = type == ButtonPress ? 0 : mask;
-    e.xbutton.button = button;
-    e.xbutton.same_screen = True;
-    XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-               &e);
-  }
+  const int deviceX = static_cast<int>(std::lround(x * scale + scale / 2));
+  const int deviceY = static_cast<int>(std::lround(y * scale + scale / 2));
+  for (const int type : {ButtonPress, ButtonRelease})
+    sendPointerEvent(display, window, type, deviceX, deviceY, type == ButtonPress ? 0 : mask,
+                     button);
   XSync(display, False);
   idle();
 }

@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/support/scale_menu.h"
+#include "tests/support/sent_pointer.h"
 #include "tests/support/shared_display.h"
 #include "tests/support/temporary_config_home.h"
 
@@ -63,22 +64,7 @@ class Vst3ViewTest : public testing::Test {
   }
   // At `time` of the server (milliseconds; 0 for none).
   void send(Window window, int type, int x, int y, unsigned state, unsigned long time = 0) {
-    XEvent e = {};
-    e.xbutton.type = type;
-    e.xbutton.send_event = True;
-    e.xbutton.display = display;
-    e.xbutton.window = window;
-    e.xbutton.root = DefaultRootWindow(display);
-    e.xbutton.time = time;
-    e.xbutton.x = e.xbutton.x_root = x;
-    e.xbutton.y = e.xbutton.y_root = y;
-    e.xbutton.state = state;
-    e.xbutton.same_screen = True;
-    if (type != MotionNotify) e.xbutton.button = Button1;
-    XSendEvent(display, window, True,
-               type == MotionNotify ? PointerMotionMask
-                                    : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask),
-               &e);
+    sendPointerEvent(display, window, type, x, y, state, Button1, time);
     XSync(display, False);
     // No timer: the run loop sees input on the window's connection.
     EXPECT_EQ(frame.fireReadyEventHandlers(2000), 1);
