@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -130,8 +131,11 @@ class JackServer {
 
   JackServer(int rate, int period, const std::string& logPath)
       : rate_(rate), period_(period), logPath_(logPath) {
+    // The clock as well as the process: process ids come round again, and
+    // a name must not meet what an earlier run left behind.
     static int count = 0;
-    name_ = "varnel-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    name_ = "varnel-test-" + std::to_string(getpid()) + "-" + std::to_string(++count) + "-" +
+            std::to_string(Clock::now().time_since_epoch().count() % 1000000007);
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     silenceJack();
     ready_ = start();
@@ -147,15 +151,17 @@ class JackServer {
     server_->waitExit(10);
     server_.reset();
     reclaimEntry();
+    removeSemaphores();
   }
   void stop() {
     if (!server_) return;
     server_->signal(SIGTERM);
     if (server_->waitExit(10) >= 0) {
       server_.reset();
-      return;
+    } else {
+      kill();
     }
-    kill();
+    removeSemaphores();
   }
 
  private:
@@ -173,6 +179,17 @@ class JackServer {
           return probe != nullptr;
         },
         15);
+  }
+
+  // The semaphores of clients that did not close (killed with the server)
+  // stay in /dev/shm; this server's name is in theirs.
+  void removeSemaphores() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind("jack_sem.", 0) == 0 && file.find("_" + name_ + "_") != std::string::npos)
+        std::filesystem::remove(entry.path(), error);
+    }
   }
 
   void reclaimEntry() {

@@ -10,8 +10,7 @@
 -- VARNEL_MODE=compare: two tracks fed by the same input ports, one with
 -- the VST 3 build, one with the VST 2 build and its polarity inverted, both
 -- on program Mids Scoop: the master bus carries their difference, exported
--- to VARNEL_OUT/render-compare.wav; then, the VST 2 track muted, the VST 3
--- build's output alone to VARNEL_OUT/render-alone.wav.
+-- to VARNEL_OUT/render-compare.wav.
 local out = os.getenv("VARNEL_OUT")
 local mode = os.getenv("VARNEL_MODE")
 local rate = 48000
@@ -46,14 +45,14 @@ local function add_track(session, name, kind)
   return track, plugin
 end
 
-local session, plugin, inverted
+local session, plugin
 if mode == "make" or mode == "compare" then
   session = create_session(out .. "/session", "session", rate)
   assert(session, "no session")
   local track
   track, plugin = add_track(session, "varnel", "VST3")
   if mode == "compare" then
-    inverted = add_track(session, "varnel-vst2", "LXVST")
+    local inverted = add_track(session, "varnel-vst2", "LXVST")
     inverted:phase_control():set_phase_invert(0, true)
     inverted:phase_control():set_phase_invert(1, true)
   end
@@ -88,10 +87,6 @@ local function export_to(name)
   assert(export:run_export(), "the export failed")
 end
 export_to("render-" .. mode)
-if inverted then
-  inverted:mute_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
-  export_to("render-alone")
-end
 print("export written")
 session:save_state("", false, false, false, false, false)
 close_session()

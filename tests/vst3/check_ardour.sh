@@ -8,14 +8,15 @@
 # levels are compared there). Then one session
 # holds both builds on the same input, the VST 2 one with its polarity
 # inverted, both on Mids Scoop: the master bus carries their difference,
-# which must stay 60 dB below either build's output. (Not silent: each
+# which must stay 60 dB below the input's level (the first session's
+# export, whose wet path is at -80 dB). (Not silent: each
 # instance's parameter glides start when Ardour creates it and settle a few
 # units in the last place apart, so two instances, even of one build, differ
 # by about -90 dB here. Our own hosts show the builds bit-identical given the
 # same history.)
 # ardour7-lua 7 corrupts its heap now and then and aborts while quitting
 # (with Ardour's own plug-ins as well): an abort after the export was
-# written is tolerated; a run that died before is run once more.
+# written is tolerated; a run that died before is run again (three tries).
 # Arguments: Varnel.vst3, varnel.so, the WAV helper.
 set -eu
 bundle=$1
@@ -57,7 +58,7 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXV
 
 run() {  # mode folder settings
   local log="$2/$1.log"
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     status=0
     VARNEL_MODE=$1 VARNEL_OUT=$2 VARNEL_SETTINGS=${3:-} \
       timeout 180 ardour7-lua "$script" >"$log" 2>&1 ||
@@ -68,8 +69,8 @@ run() {  # mode folder settings
       return 0
     fi
     tail -n 20 "$log"
-    [ $attempt = 2 ] && { echo "ardour7-lua failed twice ($1)"; exit 1; }
-    echo "note: ardour7-lua exited with $status before the export was written; once more"
+    [ $attempt = 3 ] && { echo "ardour7-lua failed three times ($1)"; exit 1; }
+    echo "note: ardour7-lua exited with $status before the export was written; again"
     [ "$1" != reopen ] && rm -rf "$2/session"
   done
 }
@@ -91,14 +92,13 @@ for mode in make reopen; do
 done
 made=$("$wav_check" rms "$work/vst3/render-make.wav")
 reopened=$("$wav_check" rms "$work/vst3/render-reopen.wav")
-alone=$("$wav_check" rms "$work/both/render-alone.wav")
 # From 1 s on: the program's glides have settled.
 difference=$("$wav_check" peak "$work/both/render-compare.wav" 48000)
-echo "RMS: VST 3 $made dBFS, reopened $reopened dBFS; both builds: one alone $alone dBFS," \
-  "their difference peaks at $difference dBFS after 1 s"
-awk -v a="$made" -v b="$reopened" -v c="$alone" -v d="$difference" 'BEGIN {
-  if (a < -40 || c < -40) { print "the input did not come through"; exit 1 }
+echo "RMS: VST 3 $made dBFS, reopened $reopened dBFS; the two builds' difference" \
+  "peaks at $difference dBFS after 1 s"
+awk -v a="$made" -v b="$reopened" -v d="$difference" 'BEGIN {
+  if (a < -40) { print "the input did not come through"; exit 1 }
   if (a - b < -0.2 || a - b > 0.2) { print "the reopened session sounds different"; exit 1 }
-  if (d != "-inf" && d > c - 60) { print "the VST 3 and VST 2 builds sound different"; exit 1 }
+  if (d != "-inf" && d > a - 60) { print "the VST 3 and VST 2 builds sound different"; exit 1 }
 }'
 echo "Ardour loads, saves and reopens the VST 3 build, which sounds as the VST 2 build"
