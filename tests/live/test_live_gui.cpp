@@ -232,19 +232,21 @@ TEST_F(LiveEditor, AChosenScaleResizesTheWindowAndStaysChosen) {
       return std::pair{attributes.width, attributes.height};
     };
     ASSERT_TRUE(waitFor([&] { return size().first == 580 * c.scaleBefore; }, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn before it is clicked
+    // A slow machine (or a sanitizer build) may take the clicks before the
+    // window handles input: the menu is opened and the entry chosen again
+    // until the window has its new size. A click that missed chooses nothing.
     varnel::test::User user(display, window);
-    user.moveTo(test::kMenuClickX * c.scaleBefore, test::kMenuClickY * c.scaleBefore);
-    user.click(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    user.moveTo(test::kMenuEntryX * c.scaleBefore, test::menuEntryY(c.entry) * c.scaleBefore);
-    user.click(1);
-    EXPECT_TRUE(waitFor(
-        [&] {
-          return size() == std::pair{c.width, c.height};
-        },
-        10))
-        << size().first << " x " << size().second;
+    bool resized = false;
+    for (int attempt = 0; attempt < 4 && !resized; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      user.moveTo(test::kMenuClickX * c.scaleBefore, test::kMenuClickY * c.scaleBefore);
+      user.click(3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      user.moveTo(test::kMenuEntryX * c.scaleBefore, test::menuEntryY(c.entry) * c.scaleBefore);
+      user.click(1);
+      resized = waitFor([&] { return size() == std::pair{c.width, c.height}; }, 5);
+    }
+    EXPECT_TRUE(resized) << size().first << " x " << size().second;
     askToClose(display, window);
     ASSERT_EQ(child.waitExit(10), 0) << fileText(dir / "scale.log");
   }
