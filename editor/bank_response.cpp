@@ -100,6 +100,10 @@ double BankResponse::totalDb(Complex z1) const {
   return toDb(sum);
 }
 
-double toDb(Complex response) { return 20.0 * std::log10(std::max(std::abs(response), 1e-10)); }
+// From the squared magnitude: no square root, no overflow-safe hypot.
+double toDb(Complex response) {
+  const double power = response.real() * response.real() + response.imag() * response.imag();
+  return 10.0 * std::log10(std::max(power, 1e-20));
+}
 
 }  // namespace varnel
