@@ -6,20 +6,19 @@
 
 #include "gui/cdraw_context.h"
 #include "params/varnel_parameters.h"
+#include "resources/artwork/artwork_style.h"
 
 namespace {
 
-struct Rgb {
-  double red, green, blue;
-};
-// The panel's own colours (its artwork's text, dim text, accent and edges).
-constexpr Rgb kCurve{0.910, 0.890, 0.850};
-constexpr Rgb kDim{0.560, 0.580, 0.610};
-constexpr Rgb kAccent{0.929, 0.639, 0.239};
-constexpr Rgb kGrid{0.235, 0.259, 0.290};
+// The panel's own palette (its artwork's text, dim text, accent and edges).
+using artwork::Rgb;
+constexpr Rgb kCurve = artwork::kText;
+constexpr Rgb kDim = artwork::kDimText;
+constexpr Rgb kAccent = artwork::kAccent;
+constexpr Rgb kGrid = artwork::kSectionEdge;
 
 void setColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
-  cairo_set_source_rgba(cr, c.red, c.green, c.blue, alpha);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
 // Inside the view: room for the frequency labels below the plot.
