@@ -82,7 +82,7 @@ fi
 if [ -e /usr/lib/clap/varnel.clap ]; then
   grep -qxF "$version" <<<"$(strings -a /usr/lib/clap/varnel.clap)" || fail "varnel.clap does not carry version $version"
   # Renders through the installed CLAP and VST plug-ins are the same samples.
-  run sh tests/clap/check_render.sh /usr/bin/varnel /usr/lib/vst/varnel.so /usr/lib/clap/varnel.clap >/dev/null ||
+  run sh tests/support/check_render_matches_vst.sh /usr/bin/varnel /usr/lib/vst/varnel.so /usr/lib/clap/varnel.clap >/dev/null ||
     fail "varnel render through /usr/lib/clap/varnel.clap differs from the VST build or fails"
   # Qtractor's scanner lists both installed builds (with the editor when built in).
   clap_gui=0

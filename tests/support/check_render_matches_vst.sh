@@ -1,9 +1,10 @@
 #!/bin/sh
-# `varnel render --plugin varnel.clap` gives the same samples as rendering
-# through varnel.so, for a stereo and a mono file, with a program and a
-# parameter setting.
+# `varnel render --plugin PLUGIN` (another format's build: varnel.clap,
+# Varnel.vst3) gives the same samples as rendering through varnel.so, for a
+# stereo and a mono file, with a program and a parameter setting.
+# Arguments: the tool, varnel.so, the other build.
 set -eu
-tool="$1"; vst="$2"; clap="$3"
+tool="$1"; vst="$2"; other="$3"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 python3 - "$dir" <<'PY'
@@ -19,14 +20,14 @@ for name, channels in (("stereo.wav", 2), ("mono.wav", 1)):
         w.writeframes(bytes(frames))
 PY
 for file in stereo mono; do
-  for build in vst clap; do
-    plugin=$vst; [ $build = clap ] && plugin=$clap
+  for build in vst other; do
+    plugin=$vst; [ $build = other ] && plugin=$other
     "$tool" render "$dir/$file.wav" "$dir/$file-$build.wav" --float --block 300 \
       --program "Mids Scoop" --set "Wet Level=6" --plugin "$plugin" >/dev/null
   done
-  cmp "$dir/$file-vst.wav" "$dir/$file-clap.wav"
+  cmp "$dir/$file-vst.wav" "$dir/$file-other.wav"
 done
-if "$tool" render "$dir/stereo.wav" "$dir/x.wav" --program "No Such" --plugin "$clap" 2>/dev/null; then
+if "$tool" render "$dir/stereo.wav" "$dir/x.wav" --program "No Such" --plugin "$other" 2>/dev/null; then
   echo "an unknown program was accepted"; exit 1
 fi
-echo "CLAP and VST renders are identical"
+echo "$(basename "$other") and varnel.so render identically"
