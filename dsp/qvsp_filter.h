@@ -32,6 +32,10 @@ class qvsp_filter : public qvsp_block {
   virtual void set_q_from_control(float control) { set_q(control); }
   virtual void update_coefficients() {}
 
+  // The designs scale frequency / rate by 2π in double before rounding the
+  // angle to single precision.
+  static constexpr double two_pi = 6.283185307179586;
+
   // The base class gives these no value; subclasses set both before their first
   // recomputation. Zero here only so that no one ever reads an indeterminate
   // value (the fourth-order cascades never set their own pair).

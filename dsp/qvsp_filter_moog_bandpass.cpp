@@ -13,10 +13,6 @@
 // bit-identical to the formulas. (q <= -0.01 stays outside the formulas'
 // domain and is not guarded; the plug-in keeps q within 0..0.95.)
 
-namespace {
-constexpr double k_two_pi = 6.283185307179586;
-}
-
 qvsp_filter_moog_bandpass::qvsp_filter_moog_bandpass() {
   frequency = 1000.0f;
   q = 0.2f;
@@ -42,7 +38,7 @@ void qvsp_filter_moog_bandpass::compute_from_sin(float s) {
 }
 
 void qvsp_filter_moog_bandpass::update_coefficients() {
-  omega = static_cast<float>(static_cast<double>(frequency) * k_two_pi /
+  omega = static_cast<float>(static_cast<double>(frequency) * two_pi /
                              static_cast<double>(sample_rate));
   cos_w = std::cos(omega);
   sin_w = std::sin(omega);

@@ -14,10 +14,6 @@
 // (q <= 0 and negative frequencies stay outside the formulas' domain and are
 // not guarded; the plug-in uses Q 0.54 / 1.31 and 80 / 8000 Hz.)
 
-namespace {
-constexpr double k_two_pi = 6.283185307179586;
-}
-
 // ---- qvsp_filter_rbj -------------------------------------------------------
 
 qvsp_filter_rbj::qvsp_filter_rbj() {
@@ -27,7 +23,7 @@ qvsp_filter_rbj::qvsp_filter_rbj() {
 }
 
 void qvsp_filter_rbj::update_coefficients() {
-  w0 = static_cast<float>(static_cast<double>(frequency) * k_two_pi /
+  w0 = static_cast<float>(static_cast<double>(frequency) * two_pi /
                           static_cast<double>(sample_rate));
   cos_w0 = std::cos(w0);
   sin_w0 = std::sin(w0);

@@ -4,21 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "gui/cdraw_context.h"
 #include "gui/cframe.h"
 
 namespace {
 
-constexpr double kFontSize = 11.0;
+constexpr double kMenuFontSize = 11.0;
 constexpr int kRowHeight = 20;
 constexpr int kHeadingHeight = 18;
 constexpr int kPadding = 4;       // around the rows, inside the border
 constexpr int kCheckColumn = 22;  // left of each entry's text
 constexpr int kRightMargin = 14;  // right of the widest text
 constexpr int kMinimumWidth = 96;
-constexpr double kCornerRadius = 3.0;
+constexpr double kMenuCornerRadius = 3.0;
 
 constexpr CColor kPlate{24, 27, 31, 242};
 constexpr CColor kBorder{237, 163, 61, 255};
@@ -27,27 +26,7 @@ constexpr CColor kDimText{143, 148, 156, 255};
 constexpr CColor kLit{237, 163, 61, 255};
 constexpr CColor kLitText{24, 27, 31, 255};
 
-void setColour(cairo_t* cr, const CColor& colour) {
-  cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
-                        colour.alpha / 255.0);
-}
-
-void selectFont(cairo_t* cr, bool bold) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kFontSize);
-}
-
-void roundedRectangle(cairo_t* cr, double left, double top, double right, double bottom) {
-  const double half = std::numbers::pi / 2;
-  const double r = kCornerRadius;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, right - r, top + r, r, -half, 0);
-  cairo_arc(cr, right - r, bottom - r, r, 0, half);
-  cairo_arc(cr, left + r, bottom - r, r, half, 2 * half);
-  cairo_arc(cr, left + r, top + r, r, 2 * half, 3 * half);
-  cairo_close_path(cr);
-}
+void selectMenuFont(cairo_t* cr, bool bold) { selectKitFont(cr, kMenuFontSize, bold); }
 
 }  // namespace
 
@@ -75,12 +54,12 @@ CPoint CContextMenu::extent() const {
   double widest = 0;
   cairo_text_extents_t extents;
   for (const std::string& entry : entries) {
-    selectFont(cr, false);
+    selectMenuFont(cr, false);
     cairo_text_extents(cr, entry.c_str(), &extents);
     widest = std::max(widest, kCheckColumn + extents.x_advance);
   }
   if (!heading.empty()) {
-    selectFont(cr, true);
+    selectMenuFont(cr, true);
     cairo_text_extents(cr, heading.c_str(), &extents);
     widest = std::max(widest, kCheckColumn / 2.0 + extents.x_advance);
   }
@@ -166,16 +145,17 @@ void CContextMenu::draw(CDrawContext* context) {
   if (!open || !context) return;
   cairo_t* cr = context->getCairo();
   cairo_save(cr);
-  roundedRectangle(cr, size.left + 0.5, size.top + 0.5, size.right - 0.5, size.bottom - 0.5);
-  setColour(cr, kPlate);
+  roundedRectangle(cr, size.left + 0.5, size.top + 0.5, size.right - 0.5, size.bottom - 0.5,
+                   kMenuCornerRadius);
+  setSourceColour(cr, kPlate);
   cairo_fill_preserve(cr);
   cairo_set_line_width(cr, 1);
-  setColour(cr, kBorder);
+  setSourceColour(cr, kBorder);
   cairo_stroke(cr);
 
   if (!heading.empty()) {
-    selectFont(cr, true);
-    setColour(cr, kDimText);
+    selectMenuFont(cr, true);
+    setSourceColour(cr, kDimText);
     cairo_move_to(cr, size.left + kPadding + kCheckColumn / 2.0, size.top + kPadding + 13);
     cairo_show_text(cr, heading.c_str());
   }
@@ -186,7 +166,7 @@ void CContextMenu::draw(CDrawContext* context) {
       cairo_rectangle(cr, context->snap(row.left), context->snap(row.top),
                       context->snap(row.right) - context->snap(row.left),
                       context->snap(row.bottom) - context->snap(row.top));
-      setColour(cr, kLit);
+      setSourceColour(cr, kLit);
       cairo_fill(cr);
     }
     const CColor& ink = lit ? kLitText : kText;
@@ -198,11 +178,11 @@ void CContextMenu::draw(CDrawContext* context) {
       cairo_set_line_width(cr, 1.8);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      setColour(cr, lit ? kLitText : kBorder);
+      setSourceColour(cr, lit ? kLitText : kBorder);
       cairo_stroke(cr);
     }
-    selectFont(cr, i == checked);
-    setColour(cr, ink);
+    selectMenuFont(cr, i == checked);
+    setSourceColour(cr, ink);
     cairo_move_to(cr, row.left + kCheckColumn, row.top + 14);
     cairo_show_text(cr, entries[i].c_str());
   }

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <numbers>
 
 CDrawContext::CDrawContext(cairo_t* cr, const CRect& bounds, double scale)
     : cr(cr), bounds(bounds), clip(bounds), scale(scale) {
@@ -20,8 +21,7 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle /*style*/) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_width(cr, lineWidth);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  cairo_set_source_rgba(cr, frameColor.red / 255.0, frameColor.green / 255.0,
-                        frameColor.blue / 255.0, frameColor.alpha / 255.0);
+  setSourceColour(cr, frameColor);
   cairo_rectangle(cr, rect.left + inset, rect.top + inset, rect.width() - lineWidth,
                   rect.height() - lineWidth);
   cairo_stroke(cr);
@@ -40,3 +40,26 @@ void CDrawContext::setClipRect(const CRect& rect) {
 }
 
 double CDrawContext::snap(double logical) const { return std::round(logical * scale) / scale; }
+
+void setSourceColour(cairo_t* cr, const CColor& colour) {
+  cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                        colour.alpha / 255.0);
+}
+
+void selectKitFont(cairo_t* cr, double size, bool bold) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+}
+
+void roundedRectangle(cairo_t* cr, double left, double top, double right, double bottom,
+                      double radius) {
+  const double half = std::numbers::pi / 2;
+  const double r = radius;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, right - r, top + r, r, -half, 0);
+  cairo_arc(cr, right - r, bottom - r, r, 0, half);
+  cairo_arc(cr, left + r, bottom - r, r, half, 2 * half);
+  cairo_arc(cr, left + r, top + r, r, 2 * half, 3 * half);
+  cairo_close_path(cr);
+}

@@ -47,3 +47,11 @@ class CDrawContext {
   int lineWidth = 1;
   CColor frameColor{0, 0, 0, 255};
 };
+
+// Cairo steps the kit's popups (bubble, menu) share.
+void setSourceColour(cairo_t* cr, const CColor& colour);
+// The kit's text face, DejaVu Sans, at `size` logical pixels.
+void selectKitFont(cairo_t* cr, double size, bool bold);
+// A closed path along the rectangle's edges with corners of `radius`.
+void roundedRectangle(cairo_t* cr, double left, double top, double right, double bottom,
+                      double radius);

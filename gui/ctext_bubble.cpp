@@ -4,35 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "gui/cdraw_context.h"
 #include "gui/cframe.h"
 
 namespace {
 
-constexpr double kFontSize = 10.0;
+constexpr double kBubbleFontSize = 10.0;
 constexpr double kLineHeight = 13.0;
 constexpr double kPaddingX = 6.0;
 constexpr double kPaddingY = 4.0;
-constexpr double kCornerRadius = 3.0;
+constexpr double kBubbleCornerRadius = 3.0;
 
-void selectFont(cairo_t* cr, bool bold) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kFontSize);
-}
+void selectBubbleFont(cairo_t* cr, bool bold) { selectKitFont(cr, kBubbleFontSize, bold); }
 
 double advanceOf(cairo_t* cr, const std::string& line, bool bold) {
-  selectFont(cr, bold);
+  selectBubbleFont(cr, bold);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, line.c_str(), &extents);
   return extents.x_advance;
-}
-
-void setColour(cairo_t* cr, const CColor& colour) {
-  cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
-                        colour.alpha / 255.0);
 }
 
 }  // namespace
@@ -75,26 +65,18 @@ void CTextBubble::draw(CDrawContext* context) {
   if (lines.empty() || !context) return;
   cairo_t* cr = context->getCairo();
   cairo_save(cr);
-  const double half = std::numbers::pi / 2;
-  const double left = size.left + 0.5, top = size.top + 0.5;
-  const double right = size.right - 0.5, bottom = size.bottom - 0.5;
-  const double r = kCornerRadius;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, right - r, top + r, r, -half, 0);
-  cairo_arc(cr, right - r, bottom - r, r, 0, half);
-  cairo_arc(cr, left + r, bottom - r, r, half, 2 * half);
-  cairo_arc(cr, left + r, top + r, r, 2 * half, 3 * half);
-  cairo_close_path(cr);
-  setColour(cr, plate);
+  roundedRectangle(cr, size.left + 0.5, size.top + 0.5, size.right - 0.5, size.bottom - 0.5,
+                   kBubbleCornerRadius);
+  setSourceColour(cr, plate);
   cairo_fill_preserve(cr);
   cairo_set_line_width(cr, 1);
-  setColour(cr, border);
+  setSourceColour(cr, border);
   cairo_stroke(cr);
 
   double baseline = size.top + kPaddingY + kLineHeight - 3;
   for (size_t i = 0; i < lines.size(); ++i) {
-    selectFont(cr, i == 0);
-    setColour(cr, i < 2 ? text : dimText);
+    selectBubbleFont(cr, i == 0);
+    setSourceColour(cr, i < 2 ? text : dimText);
     cairo_move_to(cr, size.left + kPaddingX, baseline);
     cairo_show_text(cr, lines[i].c_str());
     baseline += kLineHeight;

@@ -20,7 +20,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel demo [DIR] [--jobs N] [--plugin PATH]
+constexpr const char* kDemoHelp = R"(usage: varnel demo [DIR] [--jobs N] [--plugin PATH]
 
 Writes a generated stereo test signal (4 s: noise, an A major chord, kick,
 snare and hi-hat) to DIR/input.wav, renders it through each of the twelve
@@ -54,7 +54,7 @@ int runDemo(const CommandContext& ctx, Arguments arguments) {
   const std::vector<OptionRule> rules = withCommonOptions({{"--jobs", true}}, false);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kDemoHelp;
     return 0;
   }
   if (args.positionals.size() > 1) throw UsageError("demo takes at most one directory");

@@ -13,7 +13,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel info [PLUGIN.so] [--plugin PATH]
+constexpr const char* kInfoHelp = R"(usage: varnel info [PLUGIN.so] [--plugin PATH]
 
 Loads the plug-in as a host does and prints its identity, buses, flags,
 capabilities, every parameter (name, label, display text, normalized value)
@@ -78,7 +78,7 @@ int runInfo(const CommandContext& ctx, Arguments arguments) {
   const std::vector<OptionRule> rules = withCommonOptions({}, false);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kInfoHelp;
     return 0;
   }
   if (args.positionals.size() > 1) throw UsageError("info takes at most one plug-in path");

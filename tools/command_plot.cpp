@@ -14,7 +14,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel plot OUT.png [options]
+constexpr const char* kPlotHelp = R"(usage: varnel plot OUT.png [options]
 
 Measures the plug-in's magnitude response and draws it: after the parameter
 glides have settled on 1 s of silence, an impulse goes through the plug-in
@@ -41,7 +41,7 @@ int runPlot(const CommandContext& ctx, Arguments arguments) {
       withCommonOptions({{"--all", false}, {"--rate", true}, {"--jobs", true}}, true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kPlotHelp;
     return 0;
   }
   if (args.positionals.size() != 1) throw UsageError("plot takes one output file, OUT.png");

@@ -16,7 +16,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kPresetHelp =
     R"(usage: varnel preset save OUT.fxp [--program N|NAME] [--preset IN] [--set ...]
        varnel preset save OUT.fxb [--program N|NAME] [--preset IN] [--set ...]
        varnel preset show FILE
@@ -136,7 +136,7 @@ int runPreset(const CommandContext& ctx, Arguments arguments) {
   const std::vector<OptionRule> rules = withCommonOptions({}, true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kPresetHelp;
     return 0;
   }
   if (args.positionals.empty()) throw UsageError("preset needs an action: save, show or load");

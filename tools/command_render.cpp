@@ -19,7 +19,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: varnel render IN OUT [options]
+constexpr const char* kRenderHelp = R"(usage: varnel render IN OUT [options]
        varnel render -o DIR IN... [options]
 
 Processes audio files through the plug-in: WAV, FLAC, AIFF, Ogg and whatever
@@ -96,7 +96,7 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
                                                           true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kRenderHelp;
     return 0;
   }
   const RenderOptions options = renderOptions(args);

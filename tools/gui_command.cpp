@@ -26,7 +26,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kGuiHelp =
     R"(usage: varnel gui [options]
 
 Opens the plug-in's editor in a window of its own, through the same calls a
@@ -49,8 +49,6 @@ options:
                            it as a PNG and exit (works under Xvfb)
   --plugin PATH            the plug-in to use (default: found next to varnel)
 )";
-constexpr auto kIdlePeriod = std::chrono::milliseconds(33);
-constexpr int kScreenshotIdles = 10;
 
 struct GuiOptions {
   std::string plugin;
@@ -98,13 +96,13 @@ int showEditor(const GuiOptions& options, const std::string& executablePath) {
     if (options.screenshot.empty()) {
       while (window.stillOpen()) {
         plugin->editorIdle();
-        std::this_thread::sleep_for(kIdlePeriod);
+        std::this_thread::sleep_for(kEditorIdlePeriod);
       }
     } else {
       for (int idles = 0; idles < kScreenshotIdles || !window.isMapped(); ++idles) {
         if (!window.stillOpen()) throw ToolError("the window closed before the screenshot");
         plugin->editorIdle();
-        std::this_thread::sleep_for(kIdlePeriod);
+        std::this_thread::sleep_for(kEditorIdlePeriod);
         if (idles > 300) throw ToolError("the window never appeared");
       }
       if (!saveScreenshot(display.get(), window.id(), width, height, options.screenshot)) {
@@ -125,7 +123,7 @@ int runGui(const CommandContext& ctx, Arguments arguments) {
       withCommonOptions({{"--screenshot", true}, {"--scale", true}, {"--rate", true}}, true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kGuiHelp;
     return 0;
   }
   if (!args.positionals.empty()) throw UsageError("gui takes no arguments, only options");

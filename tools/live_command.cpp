@@ -30,7 +30,7 @@ namespace varnel::tool {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kLiveHelp =
     R"(usage: varnel live [options]
 
 Runs Varnel as a JACK application: a client with two audio inputs, two
@@ -71,8 +71,6 @@ left as it is. Exit status: 0 when stopped, 1 on an error or when the JACK
 server went away.
 )";
 
-constexpr auto kIdlePeriod = std::chrono::milliseconds(33);
-constexpr int kScreenshotIdles = 10;
 constexpr size_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
 
 struct LiveOptions {
@@ -306,7 +304,7 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
       lastXrunReport = now;
       ctx.out << "varnel live: " << reportedXruns << " xrun(s) so far" << std::endl;
     }
-    std::this_thread::sleep_for(kIdlePeriod);
+    std::this_thread::sleep_for(kEditorIdlePeriod);
   }
 
   engine.stop();
@@ -338,7 +336,7 @@ int runLive(const CommandContext& ctx, Arguments arguments) {
                                                           true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
-    ctx.out << kHelp;
+    ctx.out << kLiveHelp;
     return 0;
   }
   if (!args.positionals.empty()) throw UsageError("live takes no arguments, only options");

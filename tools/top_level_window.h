@@ -5,9 +5,15 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <string>
 
 namespace varnel::tool {
+
+// How often the commands that show an editor give it idle time, and how
+// many idles a screenshot waits for the panel to settle.
+inline constexpr auto kEditorIdlePeriod = std::chrono::milliseconds(33);
+inline constexpr int kScreenshotIdles = 10;
 
 class TopLevelWindow {
  public:
