@@ -12,7 +12,7 @@ jobs=${JOBS:-2}
 
 configure() {  # build dir, sanitizers
   CC=clang CXX=clang++ cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVARNEL_BUILD_BENCH=OFF -DVARNEL_SANITIZE="$2" >/dev/null
+    -DVARNEL_BUILD_BENCH=OFF -DVARNEL_UNITY_BUILD=OFF -DVARNEL_SANITIZE="$2" >/dev/null
 }
 
 # The GUI tests and the editor parts of the reliability tests need a display.
