@@ -12,11 +12,11 @@
 # a line, and installs nothing.
 set -euo pipefail
 
-# Compiler and CMake, the libraries the plug-ins and the tool link (X11, JACK,
-# cairo, libsndfile), the LV2 headers (lv2-dev) and the CLAP headers
-# (dpf-source), and a font for the demo's pictures.
+# Compiler, CMake and Ninja, the libraries the plug-ins and the tool link
+# (X11, JACK, cairo, libsndfile), the LV2 headers (lv2-dev) and the CLAP
+# headers (dpf-source), and a font for the demo's pictures.
 build_packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libsndfile1-dev libcairo2-dev libx11-dev libjack-jackd2-dev
   lv2-dev dpf-source
   fonts-dejavu-core
