@@ -23,19 +23,31 @@ allowed=$(apt-cache depends --recurse --installed --no-recommends --no-suggests 
             --no-conflicts --no-breaks --no-replaces --no-enhances "${group[@]}" |
           grep -v '^ ' | sed 's/:.*//' | sort -u)
 
-# System files the main targets use: headers from the dependency files of
-# the main folders, libraries from ldd.
+# System files the main targets use: headers from the compiler's dependency
+# records of the main folders' objects, libraries from ldd. Make leaves the
+# records as .o.d files; Ninja reads them into its log and deletes them.
+dependencies() {
+  if [ -f "$build_dir/build.ninja" ]; then
+    ninja -C "$build_dir" -t deps | awk -v folders="${main_folders[*]}" '
+      BEGIN { n = split(folders, list, " ") }
+      /^[^ \t]/ { main = 0; for (i = 1; i <= n; ++i) if (index($0, list[i] "/") == 1) main = 1; next }
+      main { print $1 }'
+  else
+    for folder in "${main_folders[@]}"; do
+      [ -d "$build_dir/$folder" ] || continue
+      find "$build_dir/$folder" -name '*.o.d' -exec cat {} +
+    done | tr ' \\' '\n\n'
+  fi
+}
+headers=$(dependencies | grep -E '^/(usr|lib)' || true)
+[ -n "$headers" ] || { echo "no dependency records in $build_dir: build it first" >&2; exit 1; }
 files=$(
-  for folder in "${main_folders[@]}"; do
-    [ -d "$build_dir/$folder" ] || continue
-    find "$build_dir/$folder" -name '*.o.d' -exec cat {} +
-  done | tr ' \\' '\n\n' | grep -E '^/(usr|lib)' || true
+  printf '%s\n' "$headers"
   for binary in "$build_dir/varnel.so" "$build_dir/varnel.clap" "$build_dir/tools/varnel" \
                 "$build_dir"/varnel.lv2/*.so; do
     [ -f "$binary" ] && ldd "$binary" | awk '$3 ~ /^\// { print $3 }'
   done
 )
-[ -n "$files" ] || { echo "no dependency files or binaries in $build_dir: build it first" >&2; exit 1; }
 
 # The package owning each file. dpkg knows a /usr-merged file by one of its
 # paths only, so the files it does not know are asked again by their other
