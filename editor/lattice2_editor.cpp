@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "editor/chighlight_frame.h"
@@ -33,8 +34,10 @@ constexpr int kReadoutMargin = 2;
 constexpr double kMenuScales[] = {1.0, 1.5, 2.0};
 constexpr int kScaleMenuTag = 19;
 
+constexpr int kMenuEntries = static_cast<int>(std::size(kMenuScales));
+
 int menuEntryOf(double scale) {
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < kMenuEntries; ++i)
     if (kMenuScales[i] == scale) return i;
   return CContextMenu::kNone;
 }
@@ -138,7 +141,10 @@ bool Lattice2Editor::open(void* parentWindow) {
   // Over everything while open.
   menu = new CContextMenu(this, kScaleMenuTag);
   menu->setHeading("Window scale");
-  menu->setEntries({"100 %", "150 %", "200 %"});
+  std::vector<std::string> entries;
+  for (double scale : kMenuScales)
+    entries.push_back(std::to_string(std::lround(scale * 100)) + " %");
+  menu->setEntries(entries);
   menu->setChecked(menuEntryOf(windowScale));
   frame->addView(menu);
   frame->setContextMenu(menu);
@@ -174,7 +180,7 @@ void Lattice2Editor::close() {
 void Lattice2Editor::idle() {
   if (!frame) return;
   frame->idle();  // runs doIdleStuff between input and repaint
-  if (pendingChoice > 0 && frame) {
+  if (pendingChoice > 0) {
     const double wanted = pendingChoice;
     pendingChoice = 0;
     applyScaleChoice(wanted);
@@ -331,7 +337,7 @@ void Lattice2Editor::applyHandedOverState() {
 
 void Lattice2Editor::valueChanged(CControl* control) {
   const long tag = control->getTag();
-  if (control == menu && menu->getChosen() >= 0 && menu->getChosen() < 3) {
+  if (control == menu && menu->getChosen() >= 0 && menu->getChosen() < kMenuEntries) {
     pendingChoice = kMenuScales[menu->getChosen()];  // applied after the input, at idle
     return;
   }

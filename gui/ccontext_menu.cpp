@@ -17,7 +17,6 @@ constexpr int kPadding = 4;       // around the rows, inside the border
 constexpr int kCheckColumn = 22;  // left of each entry's text
 constexpr int kRightMargin = 14;  // right of the widest text
 constexpr int kMinimumWidth = 96;
-constexpr double kMenuCornerRadius = 3.0;
 
 constexpr CColor kPlate{24, 27, 31, 242};
 constexpr CColor kBorder{237, 163, 61, 255};
@@ -145,13 +144,7 @@ void CContextMenu::draw(CDrawContext* context) {
   if (!open || !context) return;
   cairo_t* cr = context->getCairo();
   cairo_save(cr);
-  roundedRectangle(cr, size.left + 0.5, size.top + 0.5, size.right - 0.5, size.bottom - 0.5,
-                   kMenuCornerRadius);
-  setSourceColour(cr, kPlate);
-  cairo_fill_preserve(cr);
-  cairo_set_line_width(cr, 1);
-  setSourceColour(cr, kBorder);
-  cairo_stroke(cr);
+  drawPopupPlate(cr, size, kPlate, kBorder);
 
   if (!heading.empty()) {
     selectMenuFont(cr, true);

@@ -52,14 +52,21 @@ void selectKitFont(cairo_t* cr, double size, bool bold) {
   cairo_set_font_size(cr, size);
 }
 
-void roundedRectangle(cairo_t* cr, double left, double top, double right, double bottom,
-                      double radius) {
+void drawPopupPlate(cairo_t* cr, const CRect& rect, const CColor& fill, const CColor& border) {
+  // Along the centres of the edge pixels, so the one-pixel outline is crisp.
+  const double left = rect.left + 0.5, top = rect.top + 0.5;
+  const double right = rect.right - 0.5, bottom = rect.bottom - 0.5;
   const double half = std::numbers::pi / 2;
-  const double r = radius;
+  const double r = 3.0;
   cairo_new_sub_path(cr);
   cairo_arc(cr, right - r, top + r, r, -half, 0);
   cairo_arc(cr, right - r, bottom - r, r, 0, half);
   cairo_arc(cr, left + r, bottom - r, r, half, 2 * half);
   cairo_arc(cr, left + r, top + r, r, 2 * half, 3 * half);
   cairo_close_path(cr);
+  setSourceColour(cr, fill);
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, 1);
+  setSourceColour(cr, border);
+  cairo_stroke(cr);
 }

@@ -52,6 +52,6 @@ class CDrawContext {
 void setSourceColour(cairo_t* cr, const CColor& colour);
 // The kit's text face, DejaVu Sans, at `size` logical pixels.
 void selectKitFont(cairo_t* cr, double size, bool bold);
-// A closed path along the rectangle's edges with corners of `radius`.
-void roundedRectangle(cairo_t* cr, double left, double top, double right, double bottom,
-                      double radius);
+// A popup's plate: `rect` filled with `fill` and outlined one pixel wide in
+// `border`, with rounded corners.
+void drawPopupPlate(cairo_t* cr, const CRect& rect, const CColor& fill, const CColor& border);

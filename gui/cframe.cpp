@@ -14,9 +14,7 @@
 
 namespace {
 constexpr long kModifierButtons = kRButton | kShift | kControl | kAlt | kApple;
-}
 
-namespace {
 cairo_surface_t* offscreenImage(int width, int height, double scale) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_surface_set_device_scale(image, scale, scale);

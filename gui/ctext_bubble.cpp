@@ -14,7 +14,6 @@ constexpr double kBubbleFontSize = 10.0;
 constexpr double kLineHeight = 13.0;
 constexpr double kPaddingX = 6.0;
 constexpr double kPaddingY = 4.0;
-constexpr double kBubbleCornerRadius = 3.0;
 
 void selectBubbleFont(cairo_t* cr, bool bold) { selectKitFont(cr, kBubbleFontSize, bold); }
 
@@ -65,13 +64,7 @@ void CTextBubble::draw(CDrawContext* context) {
   if (lines.empty() || !context) return;
   cairo_t* cr = context->getCairo();
   cairo_save(cr);
-  roundedRectangle(cr, size.left + 0.5, size.top + 0.5, size.right - 0.5, size.bottom - 0.5,
-                   kBubbleCornerRadius);
-  setSourceColour(cr, plate);
-  cairo_fill_preserve(cr);
-  cairo_set_line_width(cr, 1);
-  setSourceColour(cr, border);
-  cairo_stroke(cr);
+  drawPopupPlate(cr, size, plate, border);
 
   double baseline = size.top + kPaddingY + kLineHeight - 3;
   for (size_t i = 0; i < lines.size(); ++i) {
