@@ -184,14 +184,12 @@ class EditorWithTestController : public ::testing::Test {
 
   // Runs the editor's idle until `condition` holds (or five seconds pass).
   bool idleUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-      XSync(display, False);
-      if (editor) editor->idle();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return varnel::test::idleUntil(
+        display,
+        [this] {
+          if (editor) editor->idle();
+        },
+        condition);
   }
 
   void idleSome() {

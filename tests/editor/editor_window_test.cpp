@@ -137,14 +137,8 @@ class EditorWindow : public ::testing::Test {
 
   // Runs the host's idle until `condition` holds (or five seconds pass).
   bool idleUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-      XSync(display, False);
-      plugin->editorIdle();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return varnel::test::idleUntil(
+        display, [this] { plugin->editorIdle(); }, condition);
   }
 
   void idleSome() {

@@ -10,11 +10,9 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,14 +84,8 @@ class ScaleChoice : public ::testing::Test {
   }
 
   bool idleUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-      XSync(display, False);
-      editor->idle();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return varnel::test::idleUntil(
+        display, [this] { editor->idle(); }, condition);
   }
   void idleSome() {
     idleUntil([n = 0]() mutable { return ++n == 5; });

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -254,6 +256,18 @@ void SentInput::dragTo(int x, int y, unsigned long time) {
 void SentInput::send(int type, int x, int y, unsigned long time, unsigned state, unsigned button) {
   sendPointerEvent(display_, window_, type, x, y, state, button, time);
   XSync(display_, False);
+}
+
+bool idleUntil(Display* display, const std::function<void()>& idle,
+               const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    XSync(display, False);
+    idle();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 }  // namespace varnel::test

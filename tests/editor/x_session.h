@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ class HostWindow {
   Display* display_;
   Window window_;
 };
+
+// Runs `idle` (the editor's or the host's), each time after the server has
+// handled what was sent, until `condition` holds; false when five seconds
+// pass first.
+bool idleUntil(Display* display, const std::function<void()>& idle,
+               const std::function<bool()>& condition);
 
 struct Rgb {
   uint8_t red, green, blue;
