@@ -45,14 +45,15 @@ local function add_track(session, name, kind)
   return track, plugin
 end
 
-local session, plugin
+local session, plugin, inverted_plugin
 if mode == "make" or mode == "compare" then
   session = create_session(out .. "/session", "session", rate)
   assert(session, "no session")
   local track
   track, plugin = add_track(session, "varnel", "VST3")
   if mode == "compare" then
-    local inverted = add_track(session, "varnel-vst2", "LXVST")
+    local inverted
+    inverted, inverted_plugin = add_track(session, "varnel-vst2", "LXVST")
     inverted:phase_control():set_phase_invert(0, true)
     inverted:phase_control():set_phase_invert(1, true)
   end
@@ -72,11 +73,16 @@ else
 end
 
 ARDOUR.LuaAPI.usleep(300000)
-local values = {}
-for _, port in ipairs({1, 4, 7, 14, 15, 16}) do
-  values[#values + 1] = string.format("%d=%.3f", port, ARDOUR.LuaAPI.get_processor_param(plugin, port, true))
+local function values_of(instance)
+  local values = {}
+  for _, port in ipairs({1, 4, 7, 14, 15, 16}) do
+    values[#values + 1] = string.format("%d=%.3f", port,
+      ARDOUR.LuaAPI.get_processor_param(instance, port, true))
+  end
+  return table.concat(values, " ")
 end
-print("VALUES " .. table.concat(values, " "))
+print("VALUES " .. values_of(plugin))
+if inverted_plugin then print("VST 2 VALUES " .. values_of(inverted_plugin)) end
 
 local function export_to(name)
   local export = session:simple_export()

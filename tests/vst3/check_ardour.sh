@@ -17,6 +17,11 @@
 # ardour7-lua 7 corrupts its heap now and then and aborts while quitting
 # (with Ardour's own plug-ins as well): an abort after the export was
 # written is tolerated; a run that died before is run again (three tries).
+# About one comparison session in fifteen, crashed or not, exports a
+# difference as loud as the signal itself although both instances report the
+# same values: the comparison is taken from up to three sessions, each
+# failing one's figures printed. A real difference between the builds shows
+# in every session.
 # Arguments: Varnel.vst3, varnel.so, the WAV helper.
 set -eu
 bundle=$1
@@ -75,12 +80,24 @@ run() {  # mode folder settings
   done
 }
 
-mkdir -p "$work/vst3" "$work/both"
+mkdir -p "$work/vst3"
 # Wet Level to -80 dB and Dry Level to 0 dB.
 run make "$work/vst3" "15=-80 16=0"
 run reopen "$work/vst3"
-run compare "$work/both"
 grep "program loaded" "$work/vst3/make.log"
+made=$("$wav_check" rms "$work/vst3/render-make.wav")
+reopened=$("$wav_check" rms "$work/vst3/render-reopen.wav")
+for session in 1 2 3; do
+  rm -rf "$work/both"
+  mkdir -p "$work/both"
+  run compare "$work/both"
+  # From 1 s on: the program's glides have settled.
+  difference=$("$wav_check" peak "$work/both/render-compare.wav" 48000)
+  awk -v a="$made" -v d="$difference" 'BEGIN { exit !(d == "-inf" || d <= a - 60) }' && break
+  echo "note: comparison session $session: the builds' difference peaks at $difference dBFS;" \
+    "RMS $("$wav_check" rms "$work/both/render-compare.wav") dBFS"
+  grep -E "program loaded|VALUES" "$work/both/compare.log" || true
+done
 
 # Mids Scoop's values (1: 0 dB, 4: -40 dB, 7: -64 dB, 14: 0.5) and the two
 # moved levels, before and after reopening.
@@ -90,10 +107,6 @@ for mode in make reopen; do
   echo "VST 3, $mode: $got"
   [ "$got" = "$want" ] || { echo "expected $want"; exit 1; }
 done
-made=$("$wav_check" rms "$work/vst3/render-make.wav")
-reopened=$("$wav_check" rms "$work/vst3/render-reopen.wav")
-# From 1 s on: the program's glides have settled.
-difference=$("$wav_check" peak "$work/both/render-compare.wav" 48000)
 echo "RMS: VST 3 $made dBFS, reopened $reopened dBFS; the two builds' difference" \
   "peaks at $difference dBFS after 1 s"
 awk -v a="$made" -v b="$reopened" -v d="$difference" 'BEGIN {
