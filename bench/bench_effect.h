@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/in_process_host.h"
+#include "tests/support/vst2_effect_host.h"
 
 namespace varnel::bench {
 

@@ -12,6 +12,9 @@
 #include <mutex>
 
 #include "clap/varnel_clap_gui.h"
+#include "formats/program_parameter.h"
+#include "formats/state_blob.h"
+#include "params/lattice2_parameter_manager.h"
 #include "plugin/processing_fp_mode.h"
 #include "varnel_version.h"
 
@@ -45,45 +48,18 @@ const Table* hostExtension(const clap_host_t* host, const char* id) {
   return static_cast<const Table*>(host->get_extension(host, id));
 }
 
-// ---------------------------------------------------------------------------
-// Port layouts.
-
-struct LayoutInfo {
-  const char* name;
-  uint32_t inputs;
-  uint32_t outputs;
-};
-
-constexpr LayoutInfo kLayouts[] = {
-    {"Stereo", 2, 2},
-    {"Mono", 1, 1},
-    {"Mono to stereo", 1, 2},
-};
-constexpr uint32_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
+using formats::ChannelLayout;
+using formats::kChannelLayoutCount;
+using formats::kChannelLayouts;
 
 const char* portType(uint32_t channels) {
   return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
 }
 
 // ---------------------------------------------------------------------------
-// State: a small header, the effect's bank chunk (all programs with names,
-// values and controller bindings) and a CRC-32 over both, little-endian.
+// State: the shared state blob (formats/state_blob.h) under our magic.
 
-constexpr char kStateMagic[4] = {'V', 'R', 'N', 'L'};
-constexpr uint32_t kStateVersion = 1;
-constexpr uint32_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
-constexpr uint32_t kHeaderSize = 16;  // magic, version, current program, chunk size
-constexpr uint32_t kStateSize = kHeaderSize + kBankSize + 4;
-
-void putU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-  return v;
-}
+constexpr formats::StateMagic kStateMagic = {'V', 'R', 'N', 'L'};
 
 // Streams may move fewer bytes than asked: loop until all have moved. A
 // negative answer, a premature end, a zero write or an answer larger than
@@ -117,13 +93,9 @@ void copyText(char* to, uint32_t capacity, const char* from) {
   std::snprintf(to, capacity, "%s", from);
 }
 
-const char* skipBlanks(const char* text) {
-  while (*text == ' ') ++text;
-  return text;
-}
+using formats::skipBlanks;
 
-// Parameter metadata and texts, apart from the effect's own manager that
-// the audio thread writes.
+// Parameter metadata from the parameter table.
 const Lattice2ParameterManager& texts() { return Lattice2ParameterManager::shared(); }
 
 }  // namespace
@@ -146,42 +118,6 @@ bool EditorEventQueue::pop(EditorEvent* event) {
   head.store(h + 1, std::memory_order_release);
   return true;
 }
-
-// ---------------------------------------------------------------------------
-// Audio of one block: channel pointers checked against the chosen layout.
-
-struct BlockAudio {
-  float* in[2] = {};
-  float* out[2] = {};
-  uint32_t inChannels = 0;
-  uint32_t outChannels = 0;
-  bool valid = false;
-
-  BlockAudio(const clap_process_t& p, const LayoutInfo& layout) {
-    if (p.audio_inputs_count < 1 || p.audio_outputs_count < 1 || !p.audio_inputs ||
-        !p.audio_outputs)
-      return;
-    const clap_audio_buffer_t& input = p.audio_inputs[0];
-    const clap_audio_buffer_t& output = p.audio_outputs[0];
-    if (!input.data32 || !output.data32) return;
-    if (input.channel_count < layout.inputs || output.channel_count < layout.outputs) return;
-    inChannels = layout.inputs;
-    outChannels = layout.outputs;
-    for (uint32_t c = 0; c < inChannels; ++c)
-      if (!(in[c] = input.data32[c])) return;
-    for (uint32_t c = 0; c < outChannels; ++c)
-      if (!(out[c] = output.data32[c])) return;
-    valid = true;
-  }
-
-  // Renders frames [from, to) of the block.
-  void render(Lattice2& effect, uint32_t from, uint32_t to) const {
-    if (to <= from) return;
-    float* inputs[2] = {in[0] + from, inChannels > 1 ? in[1] + from : nullptr};
-    float* outputs[2] = {out[0] + from, outChannels > 1 ? out[1] + from : nullptr};
-    effect.processReplacing(inputs, outputs, static_cast<VstInt32>(to - from));
-  }
-};
 
 // Zeroes whatever output channels the host handed over, for a block the
 // plug-in refuses.
@@ -211,7 +147,7 @@ VarnelClap::VarnelClap(const clap_host_t* host) : clapHost(host) {
   plugin.stop_processing = [](const clap_plugin_t* p) { from(p)->stopProcessing(); };
   // Hosts reset on transport jumps and before bounces: what plays next must
   // not depend on what played before.
-  plugin.reset = [](const clap_plugin_t* p) { from(p)->effect().resetProcessing(); };
+  plugin.reset = [](const clap_plugin_t* p) { from(p)->effect().reset(); };
   plugin.process = [](const clap_plugin_t* p, const clap_process_t* process) {
     return from(p)->process(process);
   };
@@ -220,17 +156,12 @@ VarnelClap::VarnelClap(const clap_host_t* host) : clapHost(host) {
   };
   plugin.on_main_thread = [](const clap_plugin_t* p) { from(p)->onMainThread(); };
 
-  lattice = std::make_unique<Lattice2>(nullptr);
-  lattice->setView(this);
-  for (uint32_t i = 0; i < Lattice2::kNumParams; ++i)
-    hostKnown[i].store(lattice->getParameter(static_cast<VstInt32>(i)), relaxed);
-  hostKnown[kProgramParamId].store(0.0f, relaxed);
-  movedParameters.markAll();  // the first look compares every parameter
+  effect_.setView(this);
 }
 
 VarnelClap::~VarnelClap() {
   destroyGui(*this);
-  lattice->setView(nullptr);
+  effect_.setView(nullptr);
 }
 
 VarnelClap* VarnelClap::from(const clap_plugin_t* plugin) {
@@ -252,10 +183,8 @@ bool VarnelClap::init() {
 bool VarnelClap::activate(double sampleRate) {
   if (active.load(relaxed)) return false;
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || sampleRate > 1e7) return false;
-  lattice->setSampleRate(static_cast<float>(sampleRate));
-  const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
-  lattice->setChannelCounts(static_cast<VstInt32>(chosen.inputs),
-                            static_cast<VstInt32>(chosen.outputs));
+  const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
+  effect_.prepare(static_cast<float>(sampleRate), chosen.inputs, chosen.outputs);
   active.store(true, std::memory_order_release);
   return true;
 }
@@ -282,39 +211,42 @@ clap_process_status VarnelClap::process(const clap_process_t* p) {
   if (!p || !active.load(std::memory_order_acquire)) return CLAP_PROCESS_ERROR;
   // Events become parameter values here too, so the whole call, not only
   // the effect's processing, runs in the effect's own mode.
-  const ProcessingFpMode fpMode(lattice->flushesSubnormals());
-  const BlockAudio audio(*p, kLayouts[layout.load(relaxed)]);
-  handleEvents(p->in_events, p->out_events, p->frames_count, audio.valid ? &audio : nullptr);
-  if (!audio.valid) {
+  const ProcessingFpMode fpMode(effect_.flushesSubnormals());
+  const bool buses = p->audio_inputs_count >= 1 && p->audio_outputs_count >= 1 && p->audio_inputs &&
+                     p->audio_outputs;
+  const clap_audio_buffer_t* input = buses ? &p->audio_inputs[0] : nullptr;
+  const clap_audio_buffer_t* output = buses ? &p->audio_outputs[0] : nullptr;
+  formats::BlockRenderer block(effect_, kChannelLayouts[layout.load(relaxed)],
+                               input ? input->data32 : nullptr, input ? input->channel_count : 0,
+                               output ? output->data32 : nullptr,
+                               output ? output->channel_count : 0, p->frames_count);
+  handleEvents(p->in_events, p->out_events, block);
+  if (!block.valid()) {
     silenceOutputs(*p);
     return CLAP_PROCESS_ERROR;
   }
   return CLAP_PROCESS_CONTINUE;
 }
 
+// Outside processing: the events act, no audio is rendered.
 void VarnelClap::flush(const clap_input_events_t* in, const clap_output_events_t* out) {
-  handleEvents(in, out, 0, nullptr);
+  formats::BlockRenderer none(effect_, kChannelLayouts[0], nullptr, 0, nullptr, 0, 0);
+  handleEvents(in, out, none);
 }
 
 void VarnelClap::handleEvents(const clap_input_events_t* in, const clap_output_events_t* out,
-                              uint32_t frames, const BlockAudio* audio) {
+                              formats::BlockRenderer& block) {
   reportEditorEvents(out);
   reportChanges(out, 0);
-  uint32_t done = 0;
   const uint32_t count = in && in->size && in->get ? in->size(in) : 0;
   for (uint32_t e = 0; e < count; ++e) {
     const clap_event_header_t* event = in->get(in, e);
     if (!event) continue;
-    // Times past the block or before an earlier event are host mistakes:
-    // the event acts at the nearest time still possible.
-    uint32_t time = frames > 0 ? std::min(event->time, frames - 1) : 0;
-    time = std::max(time, done);
-    if (audio) audio->render(*lattice, done, time);
-    done = time;
+    const uint32_t time = block.renderUntil(event->time);
     applyEvent(event);
     reportChanges(out, time);
   }
-  if (audio) audio->render(*lattice, done, frames);
+  block.finish();
 }
 
 void VarnelClap::applyEvent(const clap_event_header_t* event) {
@@ -325,11 +257,11 @@ void VarnelClap::applyEvent(const clap_event_header_t* event) {
       const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
       if (change->param_id == kProgramParamId) {
         applyProgram(change->value);
-      } else if (change->param_id < Lattice2::kNumParams) {
-        const auto index = static_cast<VstInt32>(change->param_id);
+      } else if (change->param_id < kProgramParamId) {
+        const auto index = static_cast<int>(change->param_id);
         const double v = change->value;
-        lattice->setParameter(index, static_cast<float>(v > 1.0 ? 1.0 : v));
-        hostKnown[index].store(lattice->getParameter(index), relaxed);
+        effect_.setValue(index, static_cast<float>(v > 1.0 ? 1.0 : v));
+        hostValues.setKnown(index, effect_.value(index));
       }
       return;
     }
@@ -337,9 +269,9 @@ void VarnelClap::applyEvent(const clap_event_header_t* event) {
       if (event->size < sizeof(clap_event_midi_t)) return;
       const auto* midi = reinterpret_cast<const clap_event_midi_t*>(event);
       if (midi->port_index != 0 || (midi->data[0] & 0xF0) != 0xB0) return;
-      const bool wasLearning = lattice->isLearning();
-      lattice->controlChange(midi->data[1], midi->data[2]);
-      if (wasLearning && !lattice->isLearning()) {
+      const bool wasLearning = effect_.isLearning();
+      effect_.controlChange(midi->data[1], midi->data[2]);
+      if (wasLearning && !effect_.isLearning()) {
         // A controller was bound: the session changed beyond the parameter
         // values, which the host hears of on the main thread.
         bindingsChanged.store(true);
@@ -354,20 +286,17 @@ void VarnelClap::applyEvent(const clap_event_header_t* event) {
 
 void VarnelClap::applyProgram(double value) {
   if (!std::isfinite(value)) return;
-  const int program = static_cast<int>(std::clamp(value, 0.0, Lattice2::kNumPrograms - 1.0));
-  if (program != currentProgram.load(relaxed)) {
-    lattice->setProgram(program);
-    currentProgram.store(program, relaxed);
-  }
-  hostKnown[kProgramParamId].store(static_cast<float>(program), relaxed);
+  const int program = static_cast<int>(std::clamp(value, 0.0, Effect::kProgramCount - 1.0));
+  if (program != effect_.program()) effect_.selectProgram(program);
+  hostKnownProgram.store(static_cast<float>(program), relaxed);
 }
 
 void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
   EditorEvent event;
   while (editorEvents.pop(&event)) {
     if (event.kind == EditorEvent::kValue) {
-      hostKnown[event.index].store(event.value, relaxed);
-      movedParameters.mark(event.index);
+      hostValues.setKnown(event.index, event.value);
+      hostValues.markMoved(event.index);
     }
     if (!out || !out->try_push) continue;
     if (event.kind == EditorEvent::kValue) {
@@ -396,7 +325,6 @@ void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
 
 void VarnelClap::reportChanges(const clap_output_events_t* out, uint32_t time) {
   const auto report = [&](clap_id id, float value) {
-    hostKnown[id].store(value, relaxed);
     if (!out || !out->try_push) return;
     clap_event_param_value_t event = {};
     // Moves the plug-in made itself (MIDI controllers, program changes,
@@ -411,55 +339,43 @@ void VarnelClap::reportChanges(const clap_output_events_t* out, uint32_t time) {
     event.value = value;
     out->try_push(out, &event.header);
   };
-  const float program = static_cast<float>(currentProgram.load(relaxed));
-  if (hostKnown[kProgramParamId].load(relaxed) != program) report(kProgramParamId, program);
-  // Lowest index first, as a scan of all parameters would report them.
-  for (uint32_t moved = movedParameters.take(); moved != 0; moved &= moved - 1) {
-    const auto i = static_cast<uint32_t>(std::countr_zero(moved));
-    const float value = lattice->getParameter(static_cast<VstInt32>(i));
-    if (hostKnown[i].load(relaxed) != value) report(i, value);
+  const float program = static_cast<float>(effect_.program());
+  if (hostKnownProgram.load(relaxed) != program) {
+    hostKnownProgram.store(program, relaxed);
+    report(kProgramParamId, program);
   }
+  hostValues.reportMoved(
+      effect_, [&](int index, float value) { report(static_cast<clap_id>(index), value); });
 }
 
 // ---------------------------------------------------------------------------
 // The editor's side (UI thread).
 
-float VarnelClap::parameterValue(int index) const {
-  if (index < 0 || index >= Lattice2::kNumParams) return 0.0f;
-  return lattice->getParameter(index);
-}
-
 void VarnelClap::beginGesture(int index) {
-  if (index < 0 || index >= Lattice2::kNumParams) return;
+  if (index < 0 || index >= Effect::kParameterCount) return;
   editorEvents.push({EditorEvent::kBegin, static_cast<uint8_t>(index), 0.0f});
   if (hostParamsExt) hostParamsExt->request_flush(clapHost);
 }
 
 void VarnelClap::changeParameter(int index, float normalized) {
-  if (index < 0 || index >= Lattice2::kNumParams) return;
-  lattice->setParameter(index, normalized);
-  editorEvents.push(
-      {EditorEvent::kValue, static_cast<uint8_t>(index), lattice->getParameter(index)});
+  if (index < 0 || index >= Effect::kParameterCount) return;
+  effect_.setValue(index, normalized);
+  editorEvents.push({EditorEvent::kValue, static_cast<uint8_t>(index), effect_.value(index)});
   if (hostParamsExt) hostParamsExt->request_flush(clapHost);
 }
 
 void VarnelClap::endGesture(int index) {
-  if (index < 0 || index >= Lattice2::kNumParams) return;
+  if (index < 0 || index >= Effect::kParameterCount) return;
   editorEvents.push({EditorEvent::kEnd, static_cast<uint8_t>(index), 0.0f});
   if (hostParamsExt) hostParamsExt->request_flush(clapHost);
 }
 
 void VarnelClap::toggleLearn(int index) {
-  const bool bound = index >= 0 && index < Lattice2::kNumParams &&
-                     lattice->controllerOf(index) != Lattice2::kNoController;
-  lattice->toggleMidiLearn(index);
-  // Cancelling a bound knob's learn removes its binding.
-  if (bound && lattice->controllerOf(index) == Lattice2::kNoController && hostStateExt)
-    hostStateExt->mark_dirty(clapHost);
+  if (effect_.toggleLearn(index) && hostStateExt) hostStateExt->mark_dirty(clapHost);
 }
 
 void VarnelClap::setParameter(int index, float value) {
-  movedParameters.mark(index);
+  hostValues.markMoved(index);
   guiParameterChanged(*this, index, value);
 }
 
@@ -472,7 +388,7 @@ uint32_t VarnelClap::audioPortCount(bool) const { return 1; }
 
 bool VarnelClap::audioPortInfo(uint32_t index, bool isInput, clap_audio_port_info_t* info) const {
   if (index != 0 || !info) return false;
-  const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
+  const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
   const uint32_t channels = isInput ? chosen.inputs : chosen.outputs;
   *info = {};
   info->id = 0;
@@ -485,10 +401,10 @@ bool VarnelClap::audioPortInfo(uint32_t index, bool isInput, clap_audio_port_inf
 }
 
 bool VarnelClap::selectLayout(clap_id id) {
-  if (id >= kLayoutCount || active.load(std::memory_order_acquire)) return false;
+  if (id >= static_cast<clap_id>(kChannelLayoutCount) || active.load(std::memory_order_acquire))
+    return false;
   layout.store(id, relaxed);
-  lattice->setChannelCounts(static_cast<VstInt32>(kLayouts[id].inputs),
-                            static_cast<VstInt32>(kLayouts[id].outputs));
+  effect_.setChannels(kChannelLayouts[id].inputs, kChannelLayouts[id].outputs);
   return true;
 }
 
@@ -504,7 +420,7 @@ bool VarnelClap::paramInfo(uint32_t index, clap_param_info_t* info) const {
     info->flags = CLAP_PARAM_IS_STEPPED | kClapParamIsEnum;
     copyText(info->name, sizeof info->name, "Program");
     info->min_value = 0.0;
-    info->max_value = Lattice2::kNumPrograms - 1;
+    info->max_value = formats::kProgramSteps;
     info->default_value = 0.0;
     return true;
   }
@@ -522,59 +438,40 @@ bool VarnelClap::paramInfo(uint32_t index, clap_param_info_t* info) const {
 bool VarnelClap::paramValue(clap_id id, double* value) const {
   if (!value) return false;
   if (id == kProgramParamId) {
-    *value = currentProgram.load(relaxed);
+    *value = effect_.program();
     return true;
   }
-  if (id >= Lattice2::kNumParams) return false;
-  *value = lattice->getParameter(static_cast<VstInt32>(id));
+  if (id >= kProgramParamId) return false;
+  *value = effect_.value(static_cast<int>(id));
   return true;
 }
 
 bool VarnelClap::valueToText(clap_id id, double value, char* text, uint32_t capacity) const {
   if (!text || capacity == 0 || !std::isfinite(value)) return false;
   if (id == kProgramParamId) {
-    char name[kVstMaxProgNameLen + 1] = {};
-    const int program = static_cast<int>(std::clamp(value, 0.0, Lattice2::kNumPrograms - 1.0));
-    lattice->getProgramNameIndexed(0, program, name);
-    copyText(text, capacity, name);
+    formats::programText(effect_,
+                         static_cast<int>(std::clamp(value, 0.0, double{formats::kProgramSteps})),
+                         text, capacity);
     return true;
   }
-  if (id >= Lattice2::kNumParams) return false;
+  if (id >= kProgramParamId) return false;
   // The same texts the VST build shows: its display, then its label.
-  const int i = static_cast<int>(id);
-  char display[kVstMaxParamStrLen + 1] = {};
-  char label[kVstMaxParamStrLen + 1] = {};
-  texts().displayOf(i, static_cast<float>(std::clamp(value, 0.0, 1.0)), display,
-                    kVstMaxParamStrLen);
-  texts().getLabel(i, label, kVstMaxParamStrLen);
-  if (label[0])
-    std::snprintf(text, capacity, "%s %s", skipBlanks(display), label);
-  else
-    copyText(text, capacity, skipBlanks(display));
+  formats::valueText(static_cast<int>(id), static_cast<float>(std::clamp(value, 0.0, 1.0)), true,
+                     text, capacity);
   return true;
 }
 
 bool VarnelClap::textToValue(clap_id id, const char* text, double* value) const {
   if (!text || !value) return false;
   if (id == kProgramParamId) {
-    char name[kVstMaxProgNameLen + 1] = {};
-    for (int p = 0; p < Lattice2::kNumPrograms; ++p) {
-      lattice->getProgramNameIndexed(0, p, name);
-      if (std::strcmp(skipBlanks(text), name) == 0) {
-        *value = p;
-        return true;
-      }
-    }
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 10);
-    if (end == text || *skipBlanks(end) != '\0' || number < 0 || number >= Lattice2::kNumPrograms)
-      return false;
-    *value = static_cast<double>(number);
+    const std::optional<int> program = formats::parseProgram(effect_, text);
+    if (!program) return false;
+    *value = *program;
     return true;
   }
-  if (id >= Lattice2::kNumParams) return false;
+  if (id >= kProgramParamId) return false;
   float normalized = 0.0f;
-  if (!texts().normalizedOf(static_cast<int>(id), text, &normalized)) return false;
+  if (!Effect::parseText(static_cast<int>(id), text, &normalized)) return false;
   *value = normalized;
   return true;
 }
@@ -583,35 +480,20 @@ bool VarnelClap::textToValue(clap_id id, const char* text, double* value) const 
 // State (main thread).
 
 bool VarnelClap::saveState(const clap_ostream_t* stream) {
-  void* bank = nullptr;
-  if (lattice->getChunk(&bank, false) != static_cast<VstInt32>(kBankSize) || !bank) return false;
-  uint8_t state[kStateSize];
-  std::memcpy(state, kStateMagic, 4);
-  putU32(state + 4, kStateVersion);
-  putU32(state + 8, static_cast<uint32_t>(currentProgram.load(relaxed)));
-  putU32(state + 12, kBankSize);
-  std::memcpy(state + kHeaderSize, bank, kBankSize);
-  putU32(state + kHeaderSize + kBankSize, stateChecksum(state, kHeaderSize + kBankSize));
+  formats::StateBytes state;
+  formats::writeState(effect_, kStateMagic, state);
   return writeAll(stream, state, sizeof state);
 }
 
 bool VarnelClap::loadState(const clap_istream_t* stream) {
   if (!stream || !stream->read) return false;
-  uint8_t state[kStateSize];
+  formats::StateBytes state;
   if (!readAll(stream, state, sizeof state)) return false;
   // Anything after our state means it is not ours.
   uint8_t extra;
   if (stream->read(stream, &extra, 1) > 0) return false;
-  if (std::memcmp(state, kStateMagic, 4) != 0 || getU32(state + 4) != kStateVersion ||
-      getU32(state + 12) != kBankSize ||
-      getU32(state + kHeaderSize + kBankSize) != stateChecksum(state, kHeaderSize + kBankSize))
+  if (!formats::isValidState(state, kStateMagic) || !formats::applyState(effect_, state))
     return false;
-  const uint32_t program = getU32(state + 8);
-  if (program >= static_cast<uint32_t>(Lattice2::kNumPrograms)) return false;
-  if (!lattice->setChunk(state + kHeaderSize, static_cast<VstInt32>(kBankSize), false))
-    return false;
-  lattice->setProgram(static_cast<VstInt32>(program));
-  currentProgram.store(static_cast<int>(program), relaxed);
   if (hostParamsExt)
     hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
   return true;
@@ -632,10 +514,10 @@ const clap_plugin_audio_ports_t kAudioPorts = {
 };
 
 const clap_plugin_audio_ports_config_t kAudioPortsConfig = {
-    [](const clap_plugin_t*) { return kLayoutCount; },
+    [](const clap_plugin_t*) { return static_cast<uint32_t>(kChannelLayoutCount); },
     [](const clap_plugin_t*, uint32_t index, clap_audio_ports_config_t* config) {
-      if (index >= kLayoutCount || !config) return false;
-      const LayoutInfo& l = kLayouts[index];
+      if (index >= static_cast<uint32_t>(kChannelLayoutCount) || !config) return false;
+      const ChannelLayout& l = kChannelLayouts[index];
       *config = {};
       config->id = index;
       copyText(config->name, sizeof config->name, l.name);
@@ -748,15 +630,6 @@ const void* entryFactory(const char* id) {
 }
 
 }  // namespace
-
-uint32_t stateChecksum(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 }  // namespace varnel::clap
 

@@ -1,18 +1,17 @@
-// Varnel as a CLAP plug-in: a thin adapter that owns one Lattice2 and maps
-// the CLAP calls onto its operations. Everything the effect does (signal
-// chain, parameters, programs, chunks, MIDI learn) stays in Lattice2; this
+// Varnel as a CLAP plug-in: a thin adapter that owns one varnel::Effect and
+// maps the CLAP calls onto it. Everything the effect does (signal chain,
+// parameters, programs, state, MIDI learn) stays in the effect; this
 // class only translates, splits blocks at event times and carries values
 // between the host's threads.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "clap/clap_abi.h"
-#include "params/lattice2_parameter_manager.h"
-#include "params/parameter_mailbox.h"
-#include "plugin/lattice2.h"
+#include "formats/block_renderer.h"
+#include "formats/host_values.h"
+#include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 
 namespace varnel::clap {
@@ -20,10 +19,11 @@ namespace varnel::clap {
 inline constexpr char kPluginId[] = "com.quillon.varnel";
 // Parameter ids are the effect's parameter indexes 0..16; the program
 // selector follows them.
-inline constexpr clap_id kProgramParamId = Lattice2::kNumParams;
-inline constexpr uint32_t kParamCount = Lattice2::kNumParams + 1;
+inline constexpr clap_id kProgramParamId = Effect::kParameterCount;
+inline constexpr uint32_t kParamCount = Effect::kParameterCount + 1;
 
-// Port layouts the host may choose (audio-ports-config ids).
+// Port layouts the host may choose (audio-ports-config ids: the indexes of
+// formats::kChannelLayouts).
 enum class Layout : clap_id { kStereo = 0, kMono = 1, kMonoToStereo = 2 };
 
 // Parameter moves the editor makes on the UI thread, handed to the audio
@@ -58,13 +58,12 @@ class VarnelClap final : public Lattice2View {
   const clap_plugin_t* clapPlugin() const { return &plugin; }
   static VarnelClap* from(const clap_plugin_t* plugin);
 
-  Lattice2& effect() { return *lattice; }
+  Effect& effect() { return effect_; }
   const clap_host_t* host() const { return clapHost; }
   const clap_host_params_t* hostParams() const { return hostParamsExt; }
   const clap_host_timer_support_t* hostTimers() const { return hostTimerExt; }
 
   // What the editor asks of the plug-in (UI thread).
-  float parameterValue(int index) const;
   void beginGesture(int index);
   void changeParameter(int index, float normalized);
   void endGesture(int index);
@@ -110,8 +109,8 @@ class VarnelClap final : public Lattice2View {
   // moves, program changes, state loads), as events at `time`.
   void reportChanges(const clap_output_events_t* out, uint32_t time);
   void reportEditorEvents(const clap_output_events_t* out);
-  void handleEvents(const clap_input_events_t* in, const clap_output_events_t* out, uint32_t frames,
-                    const struct BlockAudio* audio);
+  void handleEvents(const clap_input_events_t* in, const clap_output_events_t* out,
+                    formats::BlockRenderer& block);
 
   clap_plugin_t plugin;
   const clap_host_t* clapHost;
@@ -119,19 +118,14 @@ class VarnelClap final : public Lattice2View {
   const clap_host_state_t* hostStateExt = nullptr;
   const clap_host_timer_support_t* hostTimerExt = nullptr;
 
-  std::unique_ptr<Lattice2> lattice;
+  Effect effect_;
 
   std::atomic<bool> active{false};
   std::atomic<clap_id> layout{static_cast<clap_id>(Layout::kStereo)};
-  std::atomic<int> currentProgram{0};
-  // Values the host was last told of (or told us), per parameter id; the
-  // last slot is the program. Read and written by process/flush only.
-  std::atomic<float> hostKnown[kParamCount];
-  // One bit per parameter the effect moved (or whose hostKnown the editor
-  // wrote) since reportChanges last looked: only those can differ from what
-  // the host knows, so a block without moves compares nothing. All set at
-  // first, so the first look compares every parameter.
-  ParameterMailbox<Lattice2::kNumParams> movedParameters;
+  // Values the host was last told of (or told us), and the program number
+  // it knows. Read and written by process/flush only.
+  formats::HostValues hostValues{effect_};
+  std::atomic<float> hostKnownProgram{0.0f};
   // Set when learning bound a controller: the host is told the state is
   // dirty on the main thread.
   std::atomic<bool> bindingsChanged{false};
@@ -143,9 +137,6 @@ class VarnelClap final : public Lattice2View {
 
 // The plug-in's extension tables by id (null for ids it does not know).
 const void* pluginExtension(const clap_plugin_t* plugin, const char* id);
-
-// The CRC-32 (IEEE) that closes a saved state, over everything before it.
-uint32_t stateChecksum(const uint8_t* data, size_t size);
 
 }  // namespace varnel::clap
 

@@ -18,8 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor_controller.h"
-#include "editor/lattice2_editor.h"
+#include "formats/embedded_editor.h"
 
 namespace varnel::clap {
 
@@ -27,12 +26,11 @@ namespace {
 constexpr uint32_t kIdlePeriodMs = 30;  // ~33 repaints a second
 }
 
-class ClapGui final : public EditorController {
+class ClapGui final : public formats::EmbeddedEditor {
  public:
-  explicit ClapGui(VarnelClap& owner) : plugin(owner), window(*this) {}
+  explicit ClapGui(VarnelClap& owner) : EmbeddedEditor(owner.effect()), plugin(owner) {}
 
   VarnelClap& plugin;
-  Lattice2Editor window;
   bool created = false;
   unsigned long parent = 0;
   clap_id timer = CLAP_INVALID_ID;
@@ -73,16 +71,14 @@ class ClapGui final : public EditorController {
     window.setVisible(false);
   }
 
-  // EditorController: what the window asks of the plug-in.
-  float parameterValue(int index) const override { return plugin.parameterValue(index); }
+  // What the window asks of the plug-in: the host hears of moves as
+  // events, of removed bindings as a changed state.
   void beginGesture(int index) override { plugin.beginGesture(index); }
   void changeParameter(int index, float normalized) override {
     plugin.changeParameter(index, normalized);
   }
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
-  int midiController(int index) const override { return plugin.effect().controllerNumber(index); }
-  float sampleRate() const override { return plugin.effect().currentSampleRate(); }
   // The host's gui.request_resize: true when it will give the window the
   // size (and then calls set_size with it, which the window accepts).
   bool requestWindowSize(int width, int height) override {
@@ -143,10 +139,9 @@ const clap_plugin_gui_t kGui = {
     [](const clap_plugin_t* p, double scale) {
       ClapGui* gui = guiOf(p);
       if (!gui || !gui->created || !(scale > 0.0) || !std::isfinite(scale)) return false;
-      const bool open = gui->window.isOpen();
-      if (open) gui->closeWindow();
-      gui->window.setScale(scale);
-      return open ? gui->openWindow() : true;
+      return gui->rescale(
+          scale, gui->window.isOpen(), [gui] { gui->closeWindow(); },
+          [gui] { return gui->openWindow(); });
     },
     // get_size
     [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
@@ -214,21 +209,18 @@ const void* guiExtension(const clap_plugin_t*, const char* id) {
   return nullptr;
 }
 
+// The timer goes with the window: closeWindow before the editor is freed.
 void destroyGui(VarnelClap& plugin) {
-  ClapGui* gui = plugin.guiState().exchange(nullptr);
-  if (!gui) return;
-  gui->closeWindow();
-  delete gui;
+  if (ClapGui* gui = plugin.guiState().load(std::memory_order_acquire)) gui->closeWindow();
+  formats::destroyEditor(plugin.guiState());
 }
 
 void guiParameterChanged(VarnelClap& plugin, int index, float normalized) {
-  if (ClapGui* gui = plugin.guiState().load(std::memory_order_acquire))
-    gui->window.parameterChanged(index, normalized);
+  formats::reportParameter(plugin.guiState(), index, normalized);
 }
 
 void guiHighlight(VarnelClap& plugin, int index, bool on) {
-  if (ClapGui* gui = plugin.guiState().load(std::memory_order_acquire))
-    gui->window.highlightControl(index, on);
+  formats::reportHighlight(plugin.guiState(), index, on);
 }
 
 }  // namespace varnel::clap

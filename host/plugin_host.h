@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vst/aeffect.h"
+#include "vst2base/aeffect.h"
 
 namespace varnel::host {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "vst/aeffect.h"
+#include "vst2base/aeffect.h"
 
 namespace varnel::host {
 

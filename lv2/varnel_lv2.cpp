@@ -1,4 +1,4 @@
-// The LV2 plug-in: a thin adapter that owns one Lattice2 and drives it
+// The LV2 plug-in: a thin adapter that owns one varnel::Effect and drives it
 // through its C++ operations. Control ports carry the parameters in their own
 // units; the atom control port carries MIDI and the UI's requests; the atom
 // notify port reports every parameter move and learn outline back to the UI.
@@ -20,8 +20,9 @@
 #include <new>
 
 #include "lv2/varnel_lv2_uris.h"
+#include "params/lattice2_parameter_manager.h"
 #include "params/parameter_mailbox.h"
-#include "plugin/lattice2.h"
+#include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 #include "plugin/processing_fp_mode.h"
 
@@ -33,7 +34,8 @@ const Lattice2ParameterManager& params() { return Lattice2ParameterManager::shar
 using namespace varnel::lv2;
 
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr size_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
+using varnel::Effect;
+constexpr size_t kBankSize = Effect::kBankBytes;
 // Never the bits of a port value a host writes, so the first run applies
 // every control.
 constexpr uint32_t kUnseen = 0x7FC0DEADu;
@@ -101,8 +103,7 @@ class VarnelLv2 {
  public:
   VarnelLv2(double rate, int channels, const LV2_URID_Map* map)
       : layout_{channels}, map_(map), uris_(map ? new Uris(map) : nullptr) {
-    effect_.setChannelCounts(channels, channels);
-    effect_.setSampleRate(static_cast<float>(rate));
+    effect_.prepare(static_cast<float>(rate), channels, channels);
     effect_.setView(&reporter_);
     for (auto& bits : seenBits_) bits = kUnseen;
     if (map_) lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map_));
@@ -128,7 +129,7 @@ class VarnelLv2 {
 
   // Hosts activate after instantiating and again after a bypass, a rate
   // change or a transport restart; nothing from before may be heard.
-  void activate() { effect_.resetProcessing(); }
+  void activate() { effect_.reset(); }
 
   void run(uint32_t frames) {
     // Ports and events become parameter values here too, so the whole call,
@@ -140,18 +141,17 @@ class VarnelLv2 {
       if (!inputs_[c] || !outputs_[c]) return;
     // The whole block in one call, as a VST host hands it over, so both
     // builds split it into the same sub-blocks.
-    if (frames > 0) effect_.processReplacing(inputs_, outputs_, static_cast<VstInt32>(frames));
+    if (frames > 0) effect_.process(inputs_, outputs_, static_cast<int>(frames));
     writeNotifications();
   }
 
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!uris_) return LV2_STATE_ERR_NO_FEATURE;
-    void* bank = nullptr;
-    const VstInt32 size = effect_.getChunk(&bank, false);
-    const int32_t program = effect_.getProgram();
+    const std::span<const uint8_t> bank = effect_.bankBytes();
+    const int32_t program = effect_.program();
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     LV2_State_Status status =
-        store(handle, uris_->bank, bank, static_cast<size_t>(size), uris_->atomChunk, flags);
+        store(handle, uris_->bank, bank.data(), bank.size(), uris_->atomChunk, flags);
     if (status == LV2_STATE_SUCCESS)
       status = store(handle, uris_->program, &program, sizeof program, uris_->atomInt, flags);
     return status;
@@ -169,22 +169,16 @@ class VarnelLv2 {
     if (type != uris_->atomInt || size != sizeof(int32_t)) return LV2_STATE_ERR_BAD_TYPE;
     int32_t program;
     std::memcpy(&program, programData, sizeof program);
-    if (program < 0 || program >= Lattice2::kNumPrograms) return LV2_STATE_ERR_UNKNOWN;
+    if (program < 0 || program >= Effect::kProgramCount) return LV2_STATE_ERR_UNKNOWN;
 
     const void* bankData = retrieve(handle, uris_->bank, &size, &type, &flags);
     if (!bankData) {
-      effect_.setProgram(program);
+      effect_.selectProgram(program);
       forcePorts_.store(true, relaxed);
       return LV2_STATE_SUCCESS;
     }
     if (type != uris_->atomChunk || size != kBankSize) return LV2_STATE_ERR_BAD_TYPE;
-    alignas(Lattice2Program) unsigned char bank[kBankSize];
-    std::memcpy(bank, bankData, kBankSize);
-    // The program first, so loading the bank applies (and brings into range)
-    // the values of the program that stays current, and no other. setChunk
-    // takes any bank of this size.
-    effect_.setProgram(program);
-    effect_.setChunk(bank, static_cast<VstInt32>(kBankSize), false);
+    effect_.loadState(std::span(static_cast<const uint8_t*>(bankData), kBankSize), program);
     adoptPorts_.store(true, relaxed);
     return LV2_STATE_SUCCESS;
   }
@@ -207,7 +201,7 @@ class VarnelLv2 {
       if (bits == seenBits_[i] && !force) continue;
       seenBits_[i] = bits;
       if (adopt || !std::isfinite(plain)) continue;
-      effect_.setParameter(i, params().plainToNormalized(i, plain));
+      effect_.setValue(i, params().plainToNormalized(i, plain));
     }
   }
 
@@ -234,7 +228,7 @@ class VarnelLv2 {
     if (!index || index->type != uris_->atomInt || index->size != sizeof(int32_t)) return;
     const int32_t i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
     if (message->body.otype == uris_->learn) {
-      effect_.toggleMidiLearn(i);
+      effect_.toggleLearn(i);
     } else if (message->body.otype == uris_->setParameter && i >= 0 && i < kNumParams &&
                normalized && normalized->type == uris_->atomFloat &&
                normalized->size == sizeof(float)) {
@@ -242,9 +236,8 @@ class VarnelLv2 {
       // that value in plain units; counted as seen, so it does not apply the
       // (less precise) conversion back afterwards.
       const float value = reinterpret_cast<const LV2_Atom_Float*>(normalized)->body;
-      effect_.setParameter(i, value);
-      seenBits_[i] =
-          std::bit_cast<uint32_t>(params().normalizedToPlain(i, effect_.getParameter(i)));
+      effect_.setValue(i, value);
+      seenBits_[i] = std::bit_cast<uint32_t>(params().normalizedToPlain(i, effect_.value(i)));
     }
   }
 
@@ -298,7 +291,7 @@ class VarnelLv2 {
   const PortLayout layout_;
   const LV2_URID_Map* map_;
   const Uris* uris_;  // null without a URID map: no MIDI, messages or state
-  Lattice2 effect_{nullptr};
+  Effect effect_;
   Reporter reporter_;
   LV2_Atom_Forge forge_{};
 

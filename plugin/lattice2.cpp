@@ -277,7 +277,7 @@ void Lattice2::processPlain(float** inputs, float** outputs, VstInt32 sampleFram
     for (int i = 0; i < kNumBands; ++i) {
       leftBands[i].set_q(bandwidth);
       if (stereo) rightBands[i].set_q(bandwidth);
-      bandGain[i] = smoothers[i + 1].step();
+      bandGain[i] = smoothers[varnel::kFirstBandGain + i].step();
     }
 
     for (VstInt32 s = start; s < start + n; ++s) {

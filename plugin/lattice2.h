@@ -15,7 +15,7 @@
 #include "plugin/factory_programs.h"
 #include "plugin/lattice2_program.h"
 #include "varnel_version.h"
-#include "vst/audioeffect.h"
+#include "vst2base/audioeffect.h"
 
 class Lattice2View;
 
@@ -34,8 +34,8 @@ class Lattice2 : public AudioEffectX {
       varnel::kParameters[varnel::kHighPassGain].bandFrequency;
 
   // With a null callback the effect runs without a host: 44100 Hz, stereo,
-  // until told otherwise through the calls below. Other plug-in formats
-  // drive it that way, calling its operations directly.
+  // until told otherwise through the calls below. varnel::Effect (effect.h),
+  // the face every other format uses, makes it that way.
   explicit Lattice2(audioMasterCallback audioMaster);
   ~Lattice2() override;
 

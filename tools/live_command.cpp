@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
+#include "formats/embedded_editor.h"
 #include "tools/command_options.h"
 #include "tools/live_engine.h"
 #include "tools/output_file.h"
@@ -25,6 +25,7 @@
 #include "tools/renderer.h"
 #include "tools/tool_error.h"
 #include "tools/top_level_window.h"
+#include "varnel_version.h"
 
 namespace varnel::tool {
 
@@ -71,7 +72,7 @@ left as it is. Exit status: 0 when stopped, 1 on an error or when the JACK
 server went away.
 )";
 
-constexpr size_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
+constexpr size_t kBankSize = Effect::kBankBytes;
 
 struct LiveOptions {
   std::string clientName = "Varnel";
@@ -86,22 +87,13 @@ struct LiveOptions {
   std::vector<std::string> connectOut;
 };
 
-// The editor's way to the effect, in this process (as the VST build's own
-// editor face): values, texts and learn straight from the effect. The JACK
-// application has no host to tell of gestures.
-class LiveEditorController final : public EditorController {
+// The editor's way to the effect, in this process: values, texts and learn
+// straight from the effect. The JACK application has no host to tell of
+// gestures.
+class LiveEditorController final : public formats::EffectEditorController {
  public:
-  explicit LiveEditorController(Lattice2& effect) : effect(effect) {}
+  explicit LiveEditorController(Effect& effect) : EffectEditorController(effect) {}
 
-  float parameterValue(int index) const override { return effect.getParameter(index); }
-  void beginGesture(int) override {}
-  void changeParameter(int index, float normalized) override {
-    effect.setParameter(index, normalized);
-  }
-  void endGesture(int) override {}
-  void toggleLearn(int index) override { effect.toggleMidiLearn(index); }
-  int midiController(int index) const override { return effect.controllerNumber(index); }
-  float sampleRate() const override { return effect.currentSampleRate(); }
   // The application's own window follows the editor's size.
   bool requestWindowSize(int width, int height) override {
     if (!window) return false;
@@ -110,9 +102,6 @@ class LiveEditorController final : public EditorController {
   }
 
   TopLevelWindow* window = nullptr;  // set once the window exists
-
- private:
-  Lattice2& effect;
 };
 
 // The bank and current program the effect starts with: the state file, then
@@ -142,9 +131,9 @@ PresetFile readStateFile(const std::string& path) {
     throw refuse(e.what());
   }
   if (state.kind != PresetFile::Kind::Bank || !state.opaque || state.chunk.size() != kBankSize ||
-      state.currentProgram < 0 || state.currentProgram >= Lattice2::kNumPrograms)
+      state.currentProgram < 0 || state.currentProgram >= Effect::kProgramCount)
     throw refuse(path + ": not a state file of Varnel (a bank of " +
-                 std::to_string(Lattice2::kNumPrograms) + " programs with its current program)");
+                 std::to_string(Effect::kProgramCount) + " programs with its current program)");
   return state;
 }
 
@@ -164,13 +153,9 @@ StartState resolveStartState(const ParsedArguments& args, const LiveOptions& opt
   return {probe->getChunk(false), probe->getProgram()};
 }
 
-void saveState(Lattice2& effect, const std::string& path) {
-  void* bank = nullptr;
-  const VstInt32 size = effect.getChunk(&bank, false);
-  const auto* bytes = static_cast<const uint8_t*>(bank);
-  const std::vector<uint8_t> file = encodeBankFile(
-      effect.getVendorVersion(), Lattice2::kNumPrograms,
-      std::span<const uint8_t>(bytes, static_cast<size_t>(size)), effect.getProgram());
+void saveState(Effect& effect, const std::string& path) {
+  const std::vector<uint8_t> file = encodeBankFile(varnel::kVendorVersion, Effect::kProgramCount,
+                                                   effect.bankBytes(), effect.program());
   OutputFile output(path);
   output.write(file.data(), file.size());
   output.commit();
@@ -221,7 +206,7 @@ struct EditorWindow {
   }
 };
 
-std::unique_ptr<EditorWindow> openEditor(Lattice2& effect, const LiveOptions& options,
+std::unique_ptr<EditorWindow> openEditor(Effect& effect, const LiveOptions& options,
                                          const std::string& title) {
   auto shown = std::make_unique<EditorWindow>();
   shown->display.reset(XOpenDisplay(nullptr));

@@ -57,10 +57,9 @@ LiveEngine::LiveEngine(const std::string& clientName, bool mono) : channels_(mon
       throw ToolError("the JACK server refused to register Varnel's ports");
     }
 
-  effect_.setChannelCounts(channels_, channels_);
   sampleRate_.store(jack_get_sample_rate(client_), relaxed);
   bufferSize_.store(jack_get_buffer_size(client_), relaxed);
-  effect_.setSampleRate(static_cast<float>(sampleRate_.load(relaxed)));
+  effect_.prepare(static_cast<float>(sampleRate_.load(relaxed)), channels_, channels_);
   effect_.setView(this);
 
   jack_set_sample_rate_callback(client_, &LiveEngine::onSampleRate, this);
@@ -79,13 +78,7 @@ LiveEngine::~LiveEngine() {
 std::string LiveEngine::clientName() const { return jack_get_client_name(client_); }
 
 bool LiveEngine::loadBank(std::span<const uint8_t> bank, int program) {
-  if (bank.size() != Lattice2::kNumPrograms * sizeof(Lattice2Program)) return false;
-  if (program < 0 || program >= Lattice2::kNumPrograms) return false;
-  alignas(Lattice2Program) unsigned char copy[Lattice2::kNumPrograms * sizeof(Lattice2Program)];
-  std::memcpy(copy, bank.data(), sizeof copy);
-  // The program first, so loading the bank applies that program's values.
-  effect_.setProgram(program);
-  return effect_.setChunk(copy, static_cast<VstInt32>(sizeof copy), false) != 0;
+  return effect_.loadState(bank, program);
 }
 
 void LiveEngine::start(JackProcessCallback process) {
@@ -122,7 +115,7 @@ void LiveEngine::runCycle(jack_nframes_t frames) {
     in[c] = static_cast<float*>(jack_port_get_buffer(inputs_[c], frames));
     out[c] = static_cast<float*>(jack_port_get_buffer(outputs_[c], frames));
   }
-  if (frames > 0) effect_.processReplacing(in, out, static_cast<VstInt32>(frames));
+  if (frames > 0) effect_.process(in, out, static_cast<int>(frames));
 }
 
 void LiveEngine::setParameter(int index, float value) {

@@ -1,5 +1,5 @@
-// Varnel as a JACK client: owns one Lattice2 (made without a host callback,
-// as the LV2 and CLAP adapters own theirs), registers its audio ports and a
+// Varnel as a JACK client: owns one varnel::Effect (as the LV2 and CLAP
+// adapters own theirs), registers its audio ports and a
 // MIDI input, and runs the effect in JACK's process callback.
 //
 // Threads. The process callback (JACK's real-time thread) only reads port
@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-#include "plugin/lattice2.h"
+#include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 
 class Lattice2Editor;
@@ -34,7 +34,7 @@ class LiveEngine final : private Lattice2View {
   LiveEngine(const LiveEngine&) = delete;
   LiveEngine& operator=(const LiveEngine&) = delete;
 
-  Lattice2& effect() { return effect_; }
+  Effect& effect() { return effect_; }
   // The name the server gave the client (it may add a suffix).
   std::string clientName() const;
 
@@ -94,7 +94,7 @@ class LiveEngine final : private Lattice2View {
   jack_port_t* inputs_[2] = {};
   jack_port_t* outputs_[2] = {};
   jack_port_t* midiInput_ = nullptr;
-  Lattice2 effect_{nullptr};
+  Effect effect_;
   std::atomic<Lattice2Editor*> editor_{nullptr};
 
   std::atomic<uint32_t> sampleRate_{0};

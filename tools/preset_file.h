@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vst/aeffect.h"
+#include "vst2base/aeffect.h"
 
 namespace varnel::tool {
 

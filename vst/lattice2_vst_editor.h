@@ -10,7 +10,7 @@
 #include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 #include "plugin/lattice2_view.h"
-#include "vst/aeffeditor.h"
+#include "vst2base/aeffeditor.h"
 
 class Lattice2;
 

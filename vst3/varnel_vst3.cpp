@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+#include "formats/block_renderer.h"
+#include "formats/program_parameter.h"
+#include "formats/state_blob.h"
+#include "params/lattice2_parameter_manager.h"
 #include "varnel_version.h"
 
 namespace varnel::vst3 {
@@ -36,41 +40,19 @@ void fromUtf16(char* to, size_t capacity, const int16_t* from) {
   to[i] = 0;
 }
 
-const char* skipBlanks(const char* text) {
-  while (*text == ' ') ++text;
-  return text;
-}
-
-struct LayoutInfo {
-  int32_t inputs;
-  int32_t outputs;
-};
-constexpr LayoutInfo kLayouts[] = {{2, 2}, {1, 1}, {1, 2}};
+using formats::ChannelLayout;
+using formats::kChannelLayouts;
+using formats::skipBlanks;
 
 v3_speaker_arrangement arrangementOf(int32_t channels) {
   return channels == 1 ? kV3ArrangementMono : kV3ArrangementStereo;
 }
 
 // ---------------------------------------------------------------------------
-// State: magic, version, current program, bank size, the effect's bank chunk
-// (all programs with names, values and controller bindings), CRC-32 over
-// everything before it; integers little-endian.
+// State: the shared state blob (formats/state_blob.h) under our magic.
 
-constexpr char kStateMagic[4] = {'V', 'R', 'N', '3'};
-constexpr uint32_t kStateVersion = 1;
-constexpr uint32_t kBankSize = Lattice2::kNumPrograms * sizeof(Lattice2Program);
-constexpr uint32_t kHeaderSize = 16;
-constexpr uint32_t kStateSize = kHeaderSize + kBankSize + 4;
-
-void putU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-  return v;
-}
+constexpr formats::StateMagic kStateMagic = {'V', 'R', 'N', '3'};
+constexpr auto kStateSize = static_cast<int32_t>(formats::kStateSize);
 
 // Streams may move fewer bytes than asked: loop until all have moved. An
 // error, no progress, or more than asked is a failure.
@@ -98,40 +80,6 @@ bool writeAll(v3_bstream** stream, uint8_t* data, int32_t size) {
 bool usableStream(v3_bstream** stream) {
   return stream && *stream && methodsOf(stream).read && methodsOf(stream).write;
 }
-
-// ---------------------------------------------------------------------------
-// Audio of one block, checked against the chosen layout.
-
-struct BlockAudio {
-  float* in[2] = {};
-  float* out[2] = {};
-  int32_t inChannels = 0;
-  int32_t outChannels = 0;
-  bool valid = false;
-
-  BlockAudio(const v3_process_data& d, const LayoutInfo& layout) {
-    if (d.symbolic_sample_size != V3_SAMPLE_32) return;
-    if (d.num_input_buses < 1 || d.num_output_buses < 1 || !d.inputs || !d.outputs) return;
-    const v3_audio_bus_buffers& input = d.inputs[0];
-    const v3_audio_bus_buffers& output = d.outputs[0];
-    if (!input.channel_buffers_32 || !output.channel_buffers_32) return;
-    if (input.num_channels < layout.inputs || output.num_channels < layout.outputs) return;
-    inChannels = layout.inputs;
-    outChannels = layout.outputs;
-    for (int32_t c = 0; c < inChannels; ++c)
-      if (!(in[c] = input.channel_buffers_32[c])) return;
-    for (int32_t c = 0; c < outChannels; ++c)
-      if (!(out[c] = output.channel_buffers_32[c])) return;
-    valid = true;
-  }
-
-  void render(Lattice2& effect, int32_t from, int32_t to) const {
-    if (to <= from) return;
-    float* inputs[2] = {in[0] + from, inChannels > 1 ? in[1] + from : nullptr};
-    float* outputs[2] = {out[0] + from, outChannels > 1 ? out[1] + from : nullptr};
-    effect.processReplacing(inputs, outputs, to - from);
-  }
-};
 
 // Zeroes whatever output channels the host handed over, for a block the
 // plug-in cannot render.
@@ -171,8 +119,7 @@ struct QueueCursor {
 // a host that repeats ids. Queues beyond it are ignored.
 constexpr int32_t kMaxQueues = 160;
 
-// Parameter metadata and texts, apart from the effect's own manager that
-// the audio thread writes.
+// Parameter metadata from the parameter table.
 const Lattice2ParameterManager& texts() { return Lattice2ParameterManager::shared(); }
 
 }  // namespace
@@ -224,8 +171,9 @@ struct Vtables {
           [](void* self, v3_process_setup* setup) { return of(self)->setupProcessing(setup); },
           [](void* self, v3_bool state) { return of(self)->setProcessing(state != 0); },
           [](void* self, v3_process_data* data) { return of(self)->process(data); },
-          // Tail: the narrowest bands ring for a while; a second covers them.
-          [](void*) -> uint32_t { return 48000; },
+          // Tail: the narrowest bands ring for a while; a second covers them,
+          // at the rate the host set up.
+          [](void* self) -> uint32_t { return of(self)->tailSamples(); },
       }};
 
   static constexpr v3_edit_controller_cpp controller = {
@@ -282,16 +230,12 @@ VarnelVst3::VarnelVst3()
       processorFace{&Vtables::processor, this},
       controllerFace{&Vtables::controller, this},
       midiMappingFace{&Vtables::midiMapping, this} {
-  lattice = std::make_unique<Lattice2>(nullptr);
-  for (int i = 0; i < Lattice2::kNumParams; ++i)
-    hostKnown[i].store(lattice->getParameter(i), relaxed);
-  hostKnown[kProgramParamId].store(0.0f, relaxed);
-  lattice->setView(this);
+  effect_.setView(this);
 }
 
 VarnelVst3::~VarnelVst3() {
   destroyEditor(*this);
-  lattice->setView(nullptr);
+  effect_.setView(nullptr);
   if (handler2) unknownOf(handler2).unref(handler2);
   if (handler) unknownOf(handler).unref(handler);
 }
@@ -359,7 +303,7 @@ v3_result VarnelVst3::busInfo(int32_t mediaType, int32_t direction, int32_t inde
     toUtf16(info->bus_name, 128, "MIDI In");
     return V3_OK;
   }
-  const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
+  const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
   info->channel_count = direction == V3_INPUT ? chosen.inputs : chosen.outputs;
   toUtf16(info->bus_name, 128, direction == V3_INPUT ? "Input" : "Output");
   return V3_OK;
@@ -375,10 +319,10 @@ v3_result VarnelVst3::setBusArrangements(const v3_speaker_arrangement* inputs, i
   if (active.load(std::memory_order_acquire)) return V3_FALSE;
   if (inputCount != 1 || outputCount != 1 || !inputs || !outputs) return V3_FALSE;
   for (int l = 0; l < 3; ++l) {
-    if (inputs[0] == arrangementOf(kLayouts[l].inputs) &&
-        outputs[0] == arrangementOf(kLayouts[l].outputs)) {
+    if (inputs[0] == arrangementOf(kChannelLayouts[l].inputs) &&
+        outputs[0] == arrangementOf(kChannelLayouts[l].outputs)) {
       layout.store(l, relaxed);
-      lattice->setChannelCounts(kLayouts[l].inputs, kLayouts[l].outputs);
+      effect_.setChannels(kChannelLayouts[l].inputs, kChannelLayouts[l].outputs);
       return V3_OK;
     }
   }
@@ -389,7 +333,7 @@ v3_result VarnelVst3::busArrangement(int32_t direction, int32_t index,
                                      v3_speaker_arrangement* out) const {
   if (!out || index != 0 || (direction != V3_INPUT && direction != V3_OUTPUT))
     return V3_INVALID_ARG;
-  const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
+  const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
   *out = arrangementOf(direction == V3_INPUT ? chosen.inputs : chosen.outputs);
   return V3_OK;
 }
@@ -402,21 +346,24 @@ v3_result VarnelVst3::setupProcessing(const v3_process_setup* setup) {
   if (setup->symbolic_sample_size != V3_SAMPLE_32) return V3_FALSE;
   if (!(setup->sample_rate > 0.0) || !std::isfinite(setup->sample_rate) || setup->sample_rate > 1e7)
     return V3_INVALID_ARG;
-  sampleRate = setup->sample_rate;
+  sampleRate.store(setup->sample_rate, relaxed);
   return V3_OK;
 }
 
 v3_result VarnelVst3::setActive(bool state) {
   if (state == active.load(std::memory_order_acquire)) return V3_OK;
   if (state) {
-    lattice->setSampleRate(static_cast<float>(sampleRate));
-    const LayoutInfo& chosen = kLayouts[layout.load(relaxed)];
-    lattice->setChannelCounts(chosen.inputs, chosen.outputs);
+    const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
+    effect_.prepare(static_cast<float>(sampleRate.load(relaxed)), chosen.inputs, chosen.outputs);
   } else {
     processing.store(false, std::memory_order_release);
   }
   active.store(state, std::memory_order_release);
   return V3_OK;
+}
+
+uint32_t VarnelVst3::tailSamples() const {
+  return static_cast<uint32_t>(std::lround(sampleRate.load(relaxed)));
 }
 
 v3_result VarnelVst3::setProcessing(bool state) {
@@ -437,8 +384,16 @@ v3_result VarnelVst3::process(v3_process_data* d) {
     return V3_NOT_INITIALIZED;
   }
   const int32_t frames = std::max(d->nframes, 0);
-  const BlockAudio audio(*d, kLayouts[layout.load(relaxed)]);
-  const bool render = audio.valid && frames > 0;
+  const bool buses = d->symbolic_sample_size == V3_SAMPLE_32 && d->num_input_buses >= 1 &&
+                     d->num_output_buses >= 1 && d->inputs && d->outputs;
+  const v3_audio_bus_buffers* input = buses ? &d->inputs[0] : nullptr;
+  const v3_audio_bus_buffers* output = buses ? &d->outputs[0] : nullptr;
+  formats::BlockRenderer block(
+      effect_, kChannelLayouts[layout.load(relaxed)], input ? input->channel_buffers_32 : nullptr,
+      input ? static_cast<uint32_t>(std::max(input->num_channels, 0)) : 0,
+      output ? output->channel_buffers_32 : nullptr,
+      output ? static_cast<uint32_t>(std::max(output->num_channels, 0)) : 0,
+      static_cast<uint32_t>(frames));
   v3_param_changes** out = d->output_params && *d->output_params ? d->output_params : nullptr;
 
   QueueCursor cursors[kMaxQueues];
@@ -461,24 +416,19 @@ v3_result VarnelVst3::process(v3_process_data* d) {
   }
 
   reportChanges(out, 0);
-  int32_t done = 0;
   while (queues > 0) {
     int32_t first = 0;
     for (int32_t q = 1; q < queues; ++q)
       if (cursors[q].offset < cursors[first].offset) first = q;
     QueueCursor& c = cursors[first];
-    // Offsets past the block or before an earlier point are host mistakes:
-    // the point acts at the nearest sample still possible.
-    const int32_t time = std::max(std::min(c.offset, frames > 0 ? frames - 1 : 0), done);
-    if (render) audio.render(*lattice, done, time);
-    done = time;
+    const auto time = static_cast<int32_t>(block.renderUntil(c.offset));
     applyChange(c.id, c.value);
     reportChanges(out, time);
     ++c.next;
     if (!c.load()) cursors[first] = cursors[--queues];
   }
-  if (render) audio.render(*lattice, done, frames);
-  if (!audio.valid && frames > 0) {
+  block.finish();
+  if (!block.valid() && frames > 0) {
     silenceOutputs(*d);
     return V3_INVALID_ARG;
   }
@@ -488,23 +438,20 @@ v3_result VarnelVst3::process(v3_process_data* d) {
 void VarnelVst3::applyChange(v3_param_id id, double value) {
   if (!std::isfinite(value)) return;
   value = std::clamp(value, 0.0, 1.0);
-  if (id < static_cast<v3_param_id>(Lattice2::kNumParams)) {
-    const auto index = static_cast<VstInt32>(id);
-    lattice->setParameter(index, static_cast<float>(value));
-    hostKnown[index].store(lattice->getParameter(index), relaxed);
+  if (id < kProgramParamId) {
+    const auto index = static_cast<int>(id);
+    effect_.setValue(index, static_cast<float>(value));
+    hostValues.setKnown(index, effect_.value(index));
   } else if (id == kProgramParamId) {
     // Program k arrives as k / (programs - 1).
     const int program = static_cast<int>(std::lround(value * kProgramSteps));
-    if (program != currentProgram.load(relaxed)) {
-      lattice->setProgram(program);
-      currentProgram.store(program, relaxed);
-    }
-    hostKnown[kProgramParamId].store(static_cast<float>(value), relaxed);
+    if (program != effect_.program()) effect_.selectProgram(program);
+    hostKnownProgram.store(static_cast<float>(value), relaxed);
   } else if (id >= kMidiControllerParamBase && id < kMidiControllerParamBase + 128) {
-    const bool wasLearning = lattice->isLearning();
-    lattice->controlChange(static_cast<uint8_t>(id - kMidiControllerParamBase),
-                           static_cast<uint8_t>(std::lround(value * 127.0)));
-    if (wasLearning && !lattice->isLearning()) bindingsLearned.store(true, relaxed);
+    const bool wasLearning = effect_.isLearning();
+    effect_.controlChange(static_cast<uint8_t>(id - kMidiControllerParamBase),
+                          static_cast<uint8_t>(std::lround(value * 127.0)));
+    if (wasLearning && !effect_.isLearning()) bindingsLearned.store(true, relaxed);
   }
 }
 
@@ -521,24 +468,19 @@ void VarnelVst3::reportOne(v3_param_changes** out, v3_param_id id, double value,
 // not heard of: moves made by MIDI controllers, program changes (hosts do
 // not read the other parameters again after one) and loaded state.
 void VarnelVst3::reportChanges(v3_param_changes** out, int32_t offset) {
-  const int program = currentProgram.load(relaxed);
-  if (std::lround(hostKnown[kProgramParamId].load(relaxed) * kProgramSteps) != program) {
+  const int program = effect_.program();
+  if (std::lround(hostKnownProgram.load(relaxed) * kProgramSteps) != program) {
     const double value = static_cast<double>(program) / kProgramSteps;
-    hostKnown[kProgramParamId].store(static_cast<float>(value), relaxed);
+    hostKnownProgram.store(static_cast<float>(value), relaxed);
     reportOne(out, kProgramParamId, value, offset);
   }
-  for (uint32_t moved = movedParameters.take(); moved != 0; moved &= moved - 1) {
-    const auto i = static_cast<VstInt32>(std::countr_zero(moved));
-    const float value = lattice->getParameter(i);
-    if (hostKnown[i].load(relaxed) != value) {
-      hostKnown[i].store(value, relaxed);
-      reportOne(out, static_cast<v3_param_id>(i), value, offset);
-    }
-  }
+  hostValues.reportMoved(effect_, [&](int index, float value) {
+    reportOne(out, static_cast<v3_param_id>(index), value, offset);
+  });
 }
 
 void VarnelVst3::setParameter(int index, float value) {
-  movedParameters.mark(index);
+  hostValues.markMoved(index);
   viewParameterChanged(*this, index, value);
 }
 
@@ -547,27 +489,10 @@ void VarnelVst3::highlightControl(int index, bool on) { viewHighlight(*this, ind
 // ---------------------------------------------------------------------------
 // State.
 
-size_t stateSize() { return kStateSize; }
-
-void VarnelVst3::writeStateBytes(uint8_t* state) {
-  void* bank = nullptr;
-  const VstInt32 size = lattice->getChunk(&bank, false);
-  std::memcpy(state, kStateMagic, 4);
-  putU32(state + 4, kStateVersion);
-  putU32(state + 8, static_cast<uint32_t>(currentProgram.load(relaxed)));
-  putU32(state + 12, kBankSize);
-  if (size == static_cast<VstInt32>(kBankSize) && bank)
-    std::memcpy(state + kHeaderSize, bank, kBankSize);
-  putU32(state + kHeaderSize + kBankSize, stateChecksum(state, kHeaderSize + kBankSize));
-}
-
 v3_result VarnelVst3::getState(v3_bstream** stream) {
   if (!usableStream(stream)) return V3_INVALID_ARG;
-  void* bank = nullptr;
-  if (lattice->getChunk(&bank, false) != static_cast<VstInt32>(kBankSize) || !bank)
-    return V3_INTERNAL_ERR;
-  uint8_t state[kStateSize];
-  writeStateBytes(state);
+  formats::StateBytes state;
+  formats::writeState(effect_, kStateMagic, state);
   return writeAll(stream, state, kStateSize) ? V3_OK : V3_FALSE;
 }
 
@@ -577,22 +502,15 @@ bool VarnelVst3::readState(v3_bstream** stream, uint8_t* state) const {
   uint8_t extra = 0;
   int32_t n = 0;
   if (methodsOf(stream).read(stream, &extra, 1, &n) == V3_OK && n > 0) return false;
-  return std::memcmp(state, kStateMagic, 4) == 0 && getU32(state + 4) == kStateVersion &&
-         getU32(state + 8) < static_cast<uint32_t>(Lattice2::kNumPrograms) &&
-         getU32(state + 12) == kBankSize &&
-         getU32(state + kHeaderSize + kBankSize) == stateChecksum(state, kHeaderSize + kBankSize);
+  return formats::isValidState(*reinterpret_cast<const formats::StateBytes*>(state), kStateMagic);
 }
 
 bool VarnelVst3::applyState(const uint8_t* state) {
-  uint8_t bank[kBankSize];
-  std::memcpy(bank, state + kHeaderSize, kBankSize);
-  if (!lattice->setChunk(bank, static_cast<VstInt32>(kBankSize), false)) return false;
-  const auto program = static_cast<int>(getU32(state + 8));
-  lattice->setProgram(program);
-  currentProgram.store(program, relaxed);
+  if (!formats::applyState(effect_, *reinterpret_cast<const formats::StateBytes*>(state)))
+    return false;
   // The processor reports every value at its next block; nothing calls the
   // host from here (hosts may hold locks around setState).
-  movedParameters.markAll();
+  hostValues.markAll();
   return true;
 }
 
@@ -608,8 +526,8 @@ v3_result VarnelVst3::setState(v3_bstream** stream) {
 v3_result VarnelVst3::setComponentState(v3_bstream** stream) {
   uint8_t state[kStateSize];
   if (!readState(stream, state)) return V3_FALSE;
-  uint8_t current[kStateSize];
-  writeStateBytes(current);
+  formats::StateBytes current;
+  formats::writeState(effect_, kStateMagic, current);
   if (std::memcmp(state, current, kStateSize) == 0) return V3_OK;
   return applyState(state) ? V3_OK : V3_FALSE;
 }
@@ -630,12 +548,11 @@ v3_result VarnelVst3::parameterInfo(int32_t index, v3_param_info* info) const {
     info->flags = V3_PARAM_IS_LIST | V3_PARAM_PROGRAM_CHANGE;
     return V3_OK;
   }
-  char text[64] = {};
+  char text[Effect::kTextSize] = {};
   toUtf16(info->title, 128, skipBlanks(texts().getLongName(index).c_str()));
-  texts().getName(index, text, kVstMaxParamStrLen);
+  Effect::nameText(index, text, sizeof text);
   toUtf16(info->short_title, 128, skipBlanks(text));
-  text[0] = 0;
-  texts().getLabel(index, text, kVstMaxParamStrLen);
+  Effect::labelText(index, text, sizeof text);
   toUtf16(info->units, 128, text);
   info->step_count = 0;
   info->default_normalised_value = texts().plainToNormalized(index, texts().getDefault(index));
@@ -647,17 +564,18 @@ v3_result VarnelVst3::valueToText(v3_param_id id, double value, int16_t* text) c
   if (!text || !std::isfinite(value)) return V3_INVALID_ARG;
   value = std::clamp(value, 0.0, 1.0);
   if (id == kProgramParamId) {
-    char name[kVstMaxProgNameLen + 1] = {};
-    lattice->getProgramNameIndexed(0, static_cast<VstInt32>(std::lround(value * kProgramSteps)),
-                                   name);
+    char name[Effect::kProgramNameSize] = {};
+    formats::programText(effect_, static_cast<int>(std::lround(value * kProgramSteps)), name,
+                         sizeof name);
     toUtf16(text, 128, name);
     return V3_OK;
   }
-  if (id >= static_cast<v3_param_id>(Lattice2::kNumParams)) return V3_INVALID_ARG;
+  if (id >= kProgramParamId) return V3_INVALID_ARG;
   // The VST build's display text; its label is the parameter's units.
-  char display[kVstMaxParamStrLen + 1] = {};
-  texts().displayOf(static_cast<int>(id), static_cast<float>(value), display, kVstMaxParamStrLen);
-  toUtf16(text, 128, skipBlanks(display));
+  char display[Effect::kTextSize] = {};
+  formats::valueText(static_cast<int>(id), static_cast<float>(value), false, display,
+                     sizeof display);
+  toUtf16(text, 128, display);
   return V3_OK;
 }
 
@@ -666,24 +584,14 @@ v3_result VarnelVst3::textToValue(v3_param_id id, const int16_t* text, double* v
   char ascii[128] = {};
   fromUtf16(ascii, sizeof ascii, text);
   if (id == kProgramParamId) {
-    char name[kVstMaxProgNameLen + 1] = {};
-    for (int p = 0; p < Lattice2::kNumPrograms; ++p) {
-      lattice->getProgramNameIndexed(0, p, name);
-      if (std::strcmp(skipBlanks(ascii), name) == 0) {
-        *value = static_cast<double>(p) / kProgramSteps;
-        return V3_OK;
-      }
-    }
-    char* end = nullptr;
-    const long number = std::strtol(ascii, &end, 10);
-    if (end == ascii || *skipBlanks(end) != '\0' || number < 0 || number >= Lattice2::kNumPrograms)
-      return V3_FALSE;
-    *value = static_cast<double>(number) / kProgramSteps;
+    const std::optional<int> program = formats::parseProgram(effect_, ascii);
+    if (!program) return V3_FALSE;
+    *value = static_cast<double>(*program) / kProgramSteps;
     return V3_OK;
   }
-  if (id >= static_cast<v3_param_id>(Lattice2::kNumParams)) return V3_INVALID_ARG;
+  if (id >= kProgramParamId) return V3_INVALID_ARG;
   float normalized = 0.0f;
-  if (!texts().normalizedOf(static_cast<int>(id), ascii, &normalized)) return V3_FALSE;
+  if (!Effect::parseText(static_cast<int>(id), ascii, &normalized)) return V3_FALSE;
   *value = normalized;
   return V3_OK;
 }
@@ -692,23 +600,22 @@ double VarnelVst3::normalizedToPlain(v3_param_id id, double value) const {
   if (!std::isfinite(value)) return 0.0;
   value = std::clamp(value, 0.0, 1.0);
   if (id == kProgramParamId) return static_cast<double>(std::lround(value * kProgramSteps));
-  if (id >= static_cast<v3_param_id>(Lattice2::kNumParams)) return value;
+  if (id >= kProgramParamId) return value;
   return texts().normalizedToPlain(static_cast<int>(id), static_cast<float>(value));
 }
 
 double VarnelVst3::plainToNormalized(v3_param_id id, double plain) const {
   if (!std::isfinite(plain)) return 0.0;
   if (id == kProgramParamId) return std::clamp(plain / kProgramSteps, 0.0, 1.0);
-  if (id >= static_cast<v3_param_id>(Lattice2::kNumParams)) return std::clamp(plain, 0.0, 1.0);
+  if (id >= kProgramParamId) return std::clamp(plain, 0.0, 1.0);
   return std::clamp(texts().plainToNormalized(static_cast<int>(id), static_cast<float>(plain)),
                     0.0f, 1.0f);
 }
 
 double VarnelVst3::parameterNormalized(v3_param_id id) const {
-  if (id == kProgramParamId)
-    return static_cast<double>(currentProgram.load(relaxed)) / kProgramSteps;
-  if (id >= static_cast<v3_param_id>(Lattice2::kNumParams)) return 0.0;
-  return lattice->getParameter(static_cast<VstInt32>(id));
+  if (id == kProgramParamId) return static_cast<double>(effect_.program()) / kProgramSteps;
+  if (id >= kProgramParamId) return 0.0;
+  return effect_.value(static_cast<int>(id));
 }
 
 v3_result VarnelVst3::setComponentHandler(v3_component_handler** newHandler) {
@@ -745,38 +652,29 @@ v3_result VarnelVst3::midiControllerAssignment(int32_t bus, int16_t channel, int
 // ---------------------------------------------------------------------------
 // The editor's side (UI thread).
 
-float VarnelVst3::parameterValue(int index) const {
-  if (index < 0 || index >= Lattice2::kNumParams) return 0.0f;
-  return lattice->getParameter(index);
-}
-
 void VarnelVst3::beginGesture(int index) {
-  if (index < 0 || index >= Lattice2::kNumParams || !handler) return;
+  if (index < 0 || index >= Effect::kParameterCount || !handler) return;
   methodsOf(handler).begin_edit(handler, static_cast<v3_param_id>(index));
 }
 
 void VarnelVst3::changeParameter(int index, float normalized) {
-  if (index < 0 || index >= Lattice2::kNumParams) return;
-  lattice->setParameter(index, normalized);
-  const float value = lattice->getParameter(index);
+  if (index < 0 || index >= Effect::kParameterCount) return;
+  effect_.setValue(index, normalized);
+  const float value = effect_.value(index);
   // The host hears of this move from performEdit: the processor need not
   // report it again.
-  hostKnown[index].store(value, relaxed);
+  hostValues.setKnown(index, value);
   if (handler) methodsOf(handler).perform_edit(handler, static_cast<v3_param_id>(index), value);
 }
 
 void VarnelVst3::endGesture(int index) {
-  if (index < 0 || index >= Lattice2::kNumParams || !handler) return;
+  if (index < 0 || index >= Effect::kParameterCount || !handler) return;
   methodsOf(handler).end_edit(handler, static_cast<v3_param_id>(index));
 }
 
 void VarnelVst3::toggleLearn(int index) {
-  const bool bound = index >= 0 && index < Lattice2::kNumParams &&
-                     lattice->controllerOf(index) != Lattice2::kNoController;
-  lattice->toggleMidiLearn(index);
   // Cancelling a bound knob's learn removes its binding: the session changed.
-  if (bound && lattice->controllerOf(index) == Lattice2::kNoController && handler2)
-    methodsOf(handler2).set_dirty(handler2, 1);
+  if (effect_.toggleLearn(index) && handler2) methodsOf(handler2).set_dirty(handler2, 1);
 }
 
 void VarnelVst3::reportLearnedBindings() {
@@ -786,15 +684,6 @@ void VarnelVst3::reportLearnedBindings() {
 
 // ---------------------------------------------------------------------------
 // Factory and entry points.
-
-uint32_t stateChecksum(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 namespace {
 
@@ -847,8 +736,12 @@ constexpr v3_plugin_factory_cpp kFactoryVtable = {
           if (!instance) return V3_INVALID_ARG;
           *instance = nullptr;
           if (!cid || !iid || !v3_tuid_match(cid, kClassId)) return V3_NO_INTERFACE;
-          VarnelVst3* plugin = new (std::nothrow) VarnelVst3();
-          if (!plugin) return V3_NOMEM;
+          VarnelVst3* plugin = nullptr;
+          try {
+            plugin = new VarnelVst3();
+          } catch (...) {
+            return V3_NOMEM;  // no instance rather than an exception across the C interface
+          }
           const v3_result result = plugin->queryInterface(iid, instance);
           plugin->release();  // the host's reference, if any, keeps it
           return result;

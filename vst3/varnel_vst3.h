@@ -1,19 +1,17 @@
-// Varnel as a VST 3 plug-in: a thin adapter that owns one Lattice2 and
+// Varnel as a VST 3 plug-in: a thin adapter that owns one varnel::Effect and
 // answers the host through the component, audio processor, edit controller
 // and MIDI mapping interfaces of one object (a "single component" effect:
 // the controller is the component itself, so both always see the same
 // effect and need no messages between them). Everything the effect does
-// stays in Lattice2; this class translates, splits blocks at parameter
+// stays in the effect; this class translates, splits blocks at parameter
 // points and carries values between the host's threads.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
-#include "params/lattice2_parameter_manager.h"
-#include "params/parameter_mailbox.h"
-#include "plugin/lattice2.h"
+#include "formats/host_values.h"
+#include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 #include "vst3/vst3_abi.h"
 
@@ -28,14 +26,15 @@ inline constexpr char kSubCategories[] = "Fx|EQ|Filter";
 // Parameter ids are the effect's parameter indexes 0..16, so hosts that
 // number what they show in list order give every control its VST number;
 // the program selector follows them.
-inline constexpr v3_param_id kProgramParamId = Lattice2::kNumParams;
-inline constexpr int32_t kParamCount = Lattice2::kNumParams + 1;
-inline constexpr int32_t kProgramSteps = Lattice2::kNumPrograms - 1;
+inline constexpr v3_param_id kProgramParamId = Effect::kParameterCount;
+inline constexpr int32_t kParamCount = Effect::kParameterCount + 1;
+inline constexpr int32_t kProgramSteps = Effect::kProgramCount - 1;
 // MIDI controllers 0..127 reach the processor as these parameter ids
 // (IMidiMapping). They are not listed: hosts neither show nor automate them.
 inline constexpr v3_param_id kMidiControllerParamBase = 0x10000;
 
-// Channel layouts of the main buses the host may choose.
+// Channel layouts of the main buses the host may choose (indexes of
+// formats::kChannelLayouts).
 enum class Layout : int { kStereo, kMono, kMonoToStereo };
 
 class Vst3Editor;
@@ -51,7 +50,7 @@ class VarnelVst3 final : public Lattice2View {
   uint32_t release();
   v3_result queryInterface(const v3_tuid iid, void** object);
 
-  Lattice2& effect() { return *lattice; }
+  Effect& effect() { return effect_; }
   // The object behind any interface pointer it handed out (tests).
   static VarnelVst3* fromInterface(void* face) { return from(face); }
 
@@ -75,6 +74,8 @@ class VarnelVst3 final : public Lattice2View {
   v3_result setupProcessing(const v3_process_setup* setup);
   v3_result setProcessing(bool state);
   v3_result process(v3_process_data* data);
+  // One second at the processing rate.
+  uint32_t tailSamples() const;
 
   // IEditController
   v3_result setComponentState(v3_bstream** stream);
@@ -93,7 +94,6 @@ class VarnelVst3 final : public Lattice2View {
 
   // What the editor asks of the plug-in (UI thread): the moves reach the
   // host as beginEdit / performEdit / endEdit.
-  float parameterValue(int index) const;
   void beginGesture(int index);
   void changeParameter(int index, float normalized);
   void endGesture(int index);
@@ -121,7 +121,6 @@ class VarnelVst3 final : public Lattice2View {
 
   bool readState(v3_bstream** stream, uint8_t* state) const;
   bool applyState(const uint8_t* state);
-  void writeStateBytes(uint8_t* state);
   void applyChange(v3_param_id id, double value);
   void reportChanges(v3_param_changes** out, int32_t offset);
   void reportOne(v3_param_changes** out, v3_param_id id, double value, int32_t offset);
@@ -133,7 +132,7 @@ class VarnelVst3 final : public Lattice2View {
   std::atomic<uint32_t> references{1};
   int initializeCount = 0;
 
-  std::unique_ptr<Lattice2> lattice;
+  Effect effect_;
 
   v3_component_handler** handler = nullptr;
   v3_component_handler2** handler2 = nullptr;
@@ -141,23 +140,16 @@ class VarnelVst3 final : public Lattice2View {
   std::atomic<bool> active{false};
   std::atomic<bool> processing{false};
   std::atomic<int> layout{static_cast<int>(Layout::kStereo)};
-  double sampleRate = 44100.0;
-  std::atomic<int> currentProgram{0};
-  // Values the host was last told of (or told us) per parameter id; the
-  // last slot is the program's normalized value.
-  std::atomic<float> hostKnown[kParamCount];
-  // One bit per parameter the effect moved since the processor last
-  // reported: only those can differ from what the host knows.
-  ParameterMailbox<Lattice2::kNumParams> movedParameters;
+  // Set up on the main thread; the tail is asked on any.
+  std::atomic<double> sampleRate{44100.0};
+  // Values the host was last told of (or told us), and the program's
+  // normalized value it knows.
+  formats::HostValues hostValues{effect_};
+  std::atomic<float> hostKnownProgram{0.0f};
   // Set by the processor when learning bound a controller.
   std::atomic<bool> bindingsLearned{false};
   std::atomic<Vst3Editor*> editor{nullptr};
 };
-
-// The CRC-32 (IEEE) that closes a saved state, over everything before it.
-uint32_t stateChecksum(const uint8_t* data, size_t size);
-// Size of the component state: header, the effect's bank, checksum.
-size_t stateSize();
 
 // The view's side, from the view file (or no_view.cpp in a build without
 // the editor).

@@ -18,8 +18,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/editor_controller.h"
-#include "editor/lattice2_editor.h"
+#include "formats/embedded_editor.h"
 #include "vst3/varnel_vst3.h"
 
 namespace varnel::vst3 {
@@ -28,24 +27,21 @@ namespace {
 constexpr uint64_t kIdlePeriodMs = 30;  // ~33 repaints a second
 }
 
-class Vst3Editor final : public EditorController {
+class Vst3Editor final : public formats::EmbeddedEditor {
  public:
-  explicit Vst3Editor(VarnelVst3& owner) : plugin(owner), window(*this) {}
+  explicit Vst3Editor(VarnelVst3& owner) : EmbeddedEditor(owner.effect()), plugin(owner) {}
 
   VarnelVst3& plugin;
-  Lattice2Editor window;
   // The view whose window is open, if any (UI thread).
   void* attachedView = nullptr;
 
-  float parameterValue(int index) const override { return plugin.parameterValue(index); }
+  // The host hears of moves as edits, of removed bindings as a dirty state.
   void beginGesture(int index) override { plugin.beginGesture(index); }
   void changeParameter(int index, float normalized) override {
     plugin.changeParameter(index, normalized);
   }
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
-  int midiController(int index) const override { return plugin.effect().controllerNumber(index); }
-  float sampleRate() const override { return plugin.effect().currentSampleRate(); }
   // Through the attached view's frame (IPlugFrame::resizeView).
   bool requestWindowSize(int width, int height) override;
 };
@@ -287,10 +283,10 @@ v3_result PlugView::setFrame(v3_plugin_frame** newFrame) {
 v3_result PlugView::setScale(float factor) {
   if (!(factor > 0.0f) || !std::isfinite(factor)) return V3_INVALID_ARG;
   const bool open = editor.attachedView == this;
-  if (open) closeWindow();
-  editor.window.setScale(factor);
+  if (!editor.rescale(
+          factor, open, [this] { closeWindow(); }, [this] { return openWindow(); }))
+    return V3_FALSE;
   if (!open) return V3_OK;
-  if (!openWindow()) return V3_FALSE;
   if (frame) {
     v3_view_rect rect = {};
     size(&rect);
@@ -316,29 +312,25 @@ bool Vst3Editor::requestWindowSize(int width, int height) {
 v3_plugin_view** createEditorView(VarnelVst3& plugin) {
   Vst3Editor* editor = plugin.editorState().load(std::memory_order_acquire);
   if (!editor) {
-    editor = new (std::nothrow) Vst3Editor(plugin);
-    if (!editor) return nullptr;
+    try {
+      editor = new Vst3Editor(plugin);
+    } catch (...) {
+      return nullptr;  // no view rather than an exception across the C interface
+    }
     plugin.editorState().store(editor, std::memory_order_release);
   }
   PlugView* view = new (std::nothrow) PlugView(plugin, *editor);
   return view ? view->viewInterface() : nullptr;
 }
 
-void destroyEditor(VarnelVst3& plugin) {
-  Vst3Editor* editor = plugin.editorState().exchange(nullptr);
-  if (!editor) return;
-  editor->window.close();
-  delete editor;
-}
+void destroyEditor(VarnelVst3& plugin) { formats::destroyEditor(plugin.editorState()); }
 
 void viewParameterChanged(VarnelVst3& plugin, int index, float normalized) {
-  if (Vst3Editor* editor = plugin.editorState().load(std::memory_order_acquire))
-    editor->window.parameterChanged(index, normalized);
+  formats::reportParameter(plugin.editorState(), index, normalized);
 }
 
 void viewHighlight(VarnelVst3& plugin, int index, bool on) {
-  if (Vst3Editor* editor = plugin.editorState().load(std::memory_order_acquire))
-    editor->window.highlightControl(index, on);
+  formats::reportHighlight(plugin.editorState(), index, on);
 }
 
 }  // namespace varnel::vst3

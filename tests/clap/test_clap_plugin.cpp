@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clap_fixture.h"
+#include "params/lattice2_parameter_manager.h"
 
 namespace varnel::test {
 namespace {

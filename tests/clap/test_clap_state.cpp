@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clap_fixture.h"
+#include "plugin/lattice2.h"
 
 namespace varnel::test {
 namespace {
@@ -28,7 +29,7 @@ std::vector<uint8_t> saved(const host::ClapInstance& clap) {
 TEST(ClapMidiLearn, LearnedControllerMovesItsParameterAtItsOffset) {
   auto clap = makeClap(linkedLibrary());
   learn(*clap, 15, 21);
-  EXPECT_EQ(adapterOf(*clap).effect().controllerOf(15), 21);
+  EXPECT_EQ(adapterOf(*clap).effect().controller(15), 21);
   // Binding is a change of the session beyond parameter values: the host
   // is asked for a main-thread callback, which marks the state dirty.
   EXPECT_GT(clap->requests().callback.load(), 0);
@@ -63,11 +64,11 @@ TEST(ClapMidiLearn, LearnedControllerMovesItsParameterAtItsOffset) {
 TEST(ClapMidiLearn, CancellingABoundKnobRemovesItsBinding) {
   auto clap = makeClap(linkedLibrary());
   learn(*clap, 4, 30);
-  ASSERT_EQ(adapterOf(*clap).effect().controllerOf(4), 30);
+  ASSERT_EQ(adapterOf(*clap).effect().controller(4), 30);
   const int dirty = clap->requests().markDirty.load();
   adapterOf(*clap).toggleLearn(4);
   adapterOf(*clap).toggleLearn(4);
-  EXPECT_EQ(adapterOf(*clap).effect().controllerOf(4), Lattice2::kNoController);
+  EXPECT_EQ(adapterOf(*clap).effect().controller(4), -1);
   EXPECT_EQ(clap->requests().markDirty.load(), dirty + 1);
 }
 
@@ -130,9 +131,9 @@ TEST(ClapState, RoundTripCarriesProgramsBindingsAndTheCurrentProgram) {
     back.paramValue(0, clap::kProgramParamId, 2);
     restored->flush(&back);
     EXPECT_EQ(*restored->paramValue(1), 0.125);
-    EXPECT_EQ(adapterOf(*restored).effect().controllerOf(6), 44);
-    EXPECT_EQ(adapterOf(*original).effect().program(2).name,
-              std::string(adapterOf(*restored).effect().program(2).name));
+    EXPECT_EQ(adapterOf(*restored).effect().controller(6), 44);
+    EXPECT_EQ(adapterOf(*original).effect().inner().program(2).name,
+              std::string(adapterOf(*restored).effect().inner().program(2).name));
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/in_process_host.h"
 #include "plugin/lattice2.h"
+#include "tests/support/vst2_effect_host.h"
 #include "vst/lattice2_vst_editor.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clap/varnel_clap.h"
+#include "formats/state_blob.h"
 #include "fuzz_support.h"
 #include "host/clap_host.h"
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t step = (mode & 15) == 0 ? SIZE_MAX : (mode & 15);
   std::vector<uint8_t> state = input.rest();
   if ((mode & 0x10) && state.size() >= kChecksummed + 4) {
-    const uint32_t crc = varnel::clap::stateChecksum(state.data(), kChecksummed);
+    const uint32_t crc = varnel::formats::stateChecksum(state.data(), kChecksummed);
     for (int i = 0; i < 4; ++i) state[kChecksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
   }
 

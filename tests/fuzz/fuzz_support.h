@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/in_process_host.h"
+#include "tests/support/vst2_effect_host.h"
 
 namespace varnel::fuzz {
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "formats/state_blob.h"
 #include "fuzz_support.h"
 #include "host/vst3_host.h"
 #include "vst3/varnel_vst3.h"
@@ -53,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < state.size() && i < over.size(); ++i) over[i] ^= state[i];
     state = over;
   }
-  const size_t checksummed = varnel::vst3::stateSize() - 4;
+  const size_t checksummed = varnel::formats::kStateSize - 4;
   if ((mode & 0x10) && state.size() >= checksummed + 4) {
-    const uint32_t crc = varnel::vst3::stateChecksum(state.data(), checksummed);
+    const uint32_t crc = varnel::formats::stateChecksum(state.data(), checksummed);
     for (int i = 0; i < 4; ++i) state[checksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
   }
 

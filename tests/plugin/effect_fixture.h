@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/in_process_host.h"
+#include "tests/support/vst2_effect_host.h"
 
 namespace varnel::test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "vst/audioeffect.h"
+#include "vst2base/audioeffect.h"
 
 using namespace varnel;
 using varnel::test::loadPlugin;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/in_process_host.h"
 #include "host/vst_event_list.h"
+#include "tests/support/vst2_effect_host.h"
 #include "vst/lattice2_vst_editor.h"
 
 #if VARNEL_HAVE_X11

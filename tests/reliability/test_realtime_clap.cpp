@@ -100,7 +100,7 @@ TEST(RealtimeGuardClap, ProcessAndFlushNeitherAllocateNorLockNorCallTheSystem) {
     clap->plugin()->reset(clap->plugin());
     const realtime::Activity reset = realtime::end();
     EXPECT_TRUE(reset.none()) << "layout " << layout << ", reset: " << describe(reset);
-    EXPECT_EQ(adapter(*clap).effect().controllerOf(3), 21) << "the learn completed";
+    EXPECT_EQ(adapter(*clap).effect().controller(3), 21) << "the learn completed";
     EXPECT_EQ(*clap->paramValue(varnel::clap::kProgramParamId), 6.0);
   }
 }

@@ -74,14 +74,14 @@ TEST(RealtimeJack, ProcessCallbackNeverAllocatesLocksOrCallsTheSystem) {
       signal[0][i] = signal[1][i] = static_cast<float>((i % 97) / 97.0 - 0.5);
 
     ASSERT_TRUE(tester.playAndRecord(signal, signal[0].size(), false));
-    engine.effect().toggleMidiLearn(5);  // the editor asks; the controller completes it
+    engine.effect().toggleLearn(5);  // the editor asks; the controller completes it
     tester.controlChange(21, 10);
     tester.controlChange(21, 11);
-    EXPECT_EQ(engine.effect().controllerOf(5), 21);
+    EXPECT_EQ(engine.effect().controller(5), 21);
     tester.controlChange(21, 120);
-    tester.controlChange(64, 127);           // bound to nothing
-    engine.effect().setParameter(14, 0.2f);  // a knob drag, on the main thread
-    engine.effect().setProgram(6);
+    tester.controlChange(64, 127);       // bound to nothing
+    engine.effect().setValue(14, 0.2f);  // a knob drag, on the main thread
+    engine.effect().selectProgram(6);
     ASSERT_TRUE(tester.playAndRecord(signal, signal[0].size(), false));
     ASSERT_EQ(jack_set_buffer_size(tester.client(), 64), 0);
     ASSERT_TRUE(waitFor([&] { return engine.bufferSize() == 64; }, 10));

@@ -89,7 +89,7 @@ TEST(RealtimeGuardVst3, ProcessNeitherAllocatesNorLocksNorCallsTheSystem) {
                                << ": " << describe(seen);
       for (int32_t i = 0; i < step.frames; ++i) ASSERT_TRUE(std::isfinite(outputs[0][i]));
     }
-    EXPECT_EQ(adapter(*plugin).effect().controllerOf(3), 21) << "the learn completed";
+    EXPECT_EQ(adapter(*plugin).effect().controller(3), 21) << "the learn completed";
     EXPECT_DOUBLE_EQ(plugin->parameterValue(vst3::kProgramParamId), 6 / 11.0);
   }
 }

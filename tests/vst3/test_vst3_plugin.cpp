@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "params/lattice2_parameter_manager.h"
 #include "varnel_version.h"
 #include "vst3_fixture.h"
 

@@ -5,6 +5,7 @@
 // Changes the plug-in makes itself come back to the host as output changes.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "vst3_fixture.h"
@@ -216,7 +217,7 @@ TEST(Vst3Midi, MappedControllersCompleteLearnAndMoveTheParameter) {
   // Bound on the second message of the same controller.
   changes.add(cc74, 0, 10 / 127.0).add(cc74, 5, 20 / 127.0);
   ASSERT_EQ(plugin->process(nullptr, 0, nullptr, 0, 0, &changes, &out), V3_OK);
-  EXPECT_EQ(adapter.effect().controllerOf(5), 74);
+  EXPECT_EQ(adapter.effect().controller(5), 74);
   // The binding is a change of the session, told on the UI thread.
   adapter.reportLearnedBindings();
   EXPECT_EQ(plugin->handler().dirty.load(), 1);

@@ -4,6 +4,7 @@
 // loading never calls back into the host.
 #include <vector>
 
+#include "formats/state_blob.h"
 #include "vst3_fixture.h"
 
 namespace varnel::test {
@@ -28,20 +29,20 @@ std::unique_ptr<host::Vst3Instance> editedInstance() {
   changes.add(vst3::kMidiControllerParamBase + 20, 0, 0.0);
   changes.add(vst3::kMidiControllerParamBase + 20, 1, 0.0);
   EXPECT_EQ(plugin->process(nullptr, 0, nullptr, 0, 0, &changes), V3_OK);
-  EXPECT_EQ(adapterOf(*plugin).effect().controllerOf(9), 20);
+  EXPECT_EQ(adapterOf(*plugin).effect().controller(9), 20);
   return plugin;
 }
 
 TEST(Vst3State, RoundTripKeepsProgramValuesAndBindings) {
   auto edited = editedInstance();
   const std::vector<uint8_t> saved = stateOf(*edited);
-  EXPECT_EQ(saved.size(), vst3::stateSize());
+  EXPECT_EQ(saved.size(), formats::kStateSize);
 
   auto loaded = makeVst3(linkedModule());
   ASSERT_EQ(loaded->loadState(saved), V3_OK);
   for (v3_param_id id = 0; id < 18; ++id)
     EXPECT_EQ(loaded->parameterValue(id), edited->parameterValue(id)) << id;
-  EXPECT_EQ(adapterOf(*loaded).effect().controllerOf(9), 20);
+  EXPECT_EQ(adapterOf(*loaded).effect().controller(9), 20);
   // Saving right after loading gives the same bytes.
   EXPECT_EQ(stateOf(*loaded), saved);
 }

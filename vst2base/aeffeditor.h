@@ -2,7 +2,7 @@
 // dispatcher (effEditGetRect, effEditOpen, effEditClose, effEditIdle, ...).
 #pragma once
 
-#include "vst/aeffect.h"
+#include "vst2base/aeffect.h"
 
 class AudioEffect;
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "vst/aeffect.h"
+#include "vst2base/aeffect.h"
 
 class AEffEditor;
 

@@ -1,5 +1,7 @@
-// Creates a Lattice2 in this process without loading the library, for tests,
-// fuzzers and benchmarks that need the effect's inner state. Each effect gets
+// Creates a Lattice2 in this process with a small VST 2 host, without loading
+// the library: for tests, fuzzers and benchmarks of the effect's VST 2 face
+// (dispatcher, pins, resume) and of its inner state. Code that needs no VST 2
+// makes a varnel::Effect (plugin/effect.h) instead. Each effect gets
 // a host of its own (rate and pins), so effects made on different threads
 // never share settings. The callback answers like a plain 2.4 host and never
 // allocates or locks, so it may be called from inside a watched audio region.

@@ -1,10 +1,10 @@
-#include "vst/audioeffect.h"
+#include "vst2base/audioeffect.h"
 
 #include <array>
 #include <cstring>
 #include <type_traits>
 
-#include "vst/aeffeditor.h"
+#include "vst2base/aeffeditor.h"
 
 namespace {
 

@@ -1,0 +1,28 @@
+// Texts the CLAP and VST 3 builds give hosts: the Program parameter they
+// list after the seventeen values (its value is a program number), and the
+// value texts of the parameters, as the VST 2 build shows them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "plugin/effect.h"
+
+namespace varnel::formats {
+
+inline constexpr char kProgramParameterName[] = "Program";
+inline constexpr int kProgramSteps = Effect::kProgramCount - 1;
+
+const char* skipBlanks(const char* text);
+
+// The stored name of `program`, brought into 0..11. Texts are cut to fit
+// `capacity` (with the terminator); nothing is written for capacity 0.
+void programText(const Effect& effect, int program, char* text, size_t capacity);
+// A program from its name (blanks before it ignored) or its number 0..11.
+std::optional<int> parseProgram(const Effect& effect, const char* text);
+
+// A parameter's display at `normalized` without its leading blanks,
+// followed by a blank and its label when `withLabel` and it has one.
+void valueText(int index, float normalized, bool withLabel, char* text, size_t capacity);
+
+}  // namespace varnel::formats

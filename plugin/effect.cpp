@@ -1,0 +1,161 @@
+#include "plugin/effect.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "params/lattice2_parameter_manager.h"
+#include "plugin/lattice2.h"
+
+namespace varnel {
+
+namespace {
+
+// The eight characters VST 2 hosts show, the length every format's texts
+// are written at so that all of them show the same.
+constexpr int kHostTextLength = 8;
+
+const Lattice2ParameterManager& texts() { return Lattice2ParameterManager::shared(); }
+
+// The managers write up to one byte past the length they are given; the
+// caller's buffer gets what fits of it.
+template <typename Write>
+void boundedText(char* text, size_t capacity, Write write) {
+  if (!text || capacity == 0) return;
+  char written[32] = {};
+  write(written);
+  std::snprintf(text, capacity, "%s", written);
+}
+
+bool knownIndex(int index) { return index >= 0 && index < Effect::kParameterCount; }
+
+}  // namespace
+
+Effect::Effect() : effect(std::make_unique<Lattice2>(nullptr)) {}
+
+Effect::~Effect() = default;
+
+void Effect::prepare(float rate, int inputs, int outputs) {
+  setSampleRate(rate);
+  setChannels(inputs, outputs);
+}
+
+void Effect::setSampleRate(float rate) { effect->setSampleRate(rate); }
+
+void Effect::setChannels(int inputs, int outputs) { effect->setChannelCounts(inputs, outputs); }
+
+float Effect::sampleRate() const { return effect->currentSampleRate(); }
+
+int Effect::inputChannels() const { return effect->inputCount(); }
+
+int Effect::outputChannels() const { return effect->outputCount(); }
+
+void Effect::reset() { effect->resetProcessing(); }
+
+void Effect::process(const float* const* inputs, float* const* outputs, int frames) {
+  // The effect reads the inputs and writes the outputs only; its VST 2 face
+  // spells both as float**.
+  effect->processReplacing(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+}
+
+bool Effect::flushesSubnormals() const { return effect->flushesSubnormals(); }
+
+void Effect::setFlushSubnormals(bool on) { effect->setFlushSubnormals(on); }
+
+void Effect::setFastPath(bool on) { effect->setFastPath(on); }
+
+void Effect::setFastKernel(SimdFilterBank::Kernel kernel) { effect->setFastKernel(kernel); }
+
+float Effect::value(int index) const { return effect->getParameter(index); }
+
+void Effect::setValue(int index, float normalized) { effect->setParameter(index, normalized); }
+
+void Effect::nameText(int index, char* text, size_t capacity) {
+  boundedText(text, capacity, [&](char* to) {
+    if (knownIndex(index)) texts().getName(index, to, kHostTextLength);
+  });
+}
+
+void Effect::displayText(int index, float normalized, char* text, size_t capacity) {
+  boundedText(text, capacity, [&](char* to) {
+    if (knownIndex(index)) texts().displayOf(index, normalized, to, kHostTextLength);
+  });
+}
+
+void Effect::labelText(int index, char* text, size_t capacity) {
+  boundedText(text, capacity, [&](char* to) {
+    if (knownIndex(index)) texts().getLabel(index, to, kHostTextLength);
+  });
+}
+
+bool Effect::parseText(int index, const char* text, float* normalized) {
+  return knownIndex(index) && text && normalized && texts().normalizedOf(index, text, normalized);
+}
+
+int Effect::program() const { return effect->getProgram(); }
+
+void Effect::selectProgram(int program) { effect->setProgram(program); }
+
+void Effect::programName(int program, char (&name)[kProgramNameSize]) const {
+  name[0] = 0;
+  effect->getProgramNameIndexed(0, program, name);
+}
+
+void Effect::renameProgram(const char* name) {
+  if (name) effect->setProgramName(const_cast<char*>(name));
+}
+
+std::span<const uint8_t> Effect::bankBytes() {
+  void* data = nullptr;
+  const int32_t size = effect->getChunk(&data, false);
+  if (!data || size <= 0) return {};
+  return {static_cast<const uint8_t*>(data), static_cast<size_t>(size)};
+}
+
+std::span<const uint8_t> Effect::programBytes() {
+  void* data = nullptr;
+  const int32_t size = effect->getChunk(&data, true);
+  if (!data || size <= 0) return {};
+  return {static_cast<const uint8_t*>(data), static_cast<size_t>(size)};
+}
+
+bool Effect::loadBank(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kBankBytes) return false;
+  // The effect copies the bytes before it reads them; its VST 2 face takes
+  // them as writable.
+  return effect->setChunk(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                          false) != 0;
+}
+
+bool Effect::loadProgram(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kProgramBytes) return false;
+  return effect->setChunk(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                          true) != 0;
+}
+
+bool Effect::loadState(std::span<const uint8_t> bank, int program) {
+  if (program < 0 || program >= kProgramCount || bank.size() != kBankBytes) return false;
+  // The program first, so loading the bank applies (and brings into range)
+  // the values of the program that stays current, and of no other.
+  selectProgram(program);
+  return loadBank(bank);
+}
+
+void Effect::controlChange(uint8_t controller, uint8_t value) {
+  effect->controlChange(controller, value);
+}
+
+bool Effect::toggleLearn(int index) {
+  const bool bound = controller(index) >= 0;
+  effect->toggleMidiLearn(index);
+  return bound && controller(index) < 0;
+}
+
+bool Effect::isLearning() const { return effect->isLearning(); }
+
+int Effect::learnedParameter() const { return effect->learnedParameter(); }
+
+int Effect::controller(int index) const { return effect->controllerNumber(index); }
+
+void Effect::setView(Lattice2View* view) { effect->setView(view); }
+
+}  // namespace varnel
