@@ -1,8 +1,6 @@
 #include "tools/clap_processor.h"
 
-#include <cmath>
 #include <filesystem>
-#include <vector>
 
 #include "tools/tool_error.h"
 
@@ -83,13 +81,7 @@ ClapProcessor::ClapProcessor(std::shared_ptr<host::ClapLibrary> library, float s
   if (!instance_->activate(sampleRate, 1, static_cast<uint32_t>(blockSize)) ||
       !instance_->startProcessing())
     throw ToolError("the CLAP plug-in refused to start at " + std::to_string(sampleRate) + " Hz");
-
-  std::vector<float> silence(static_cast<size_t>(blockSize) * 2, 0.0f);
-  std::vector<float> discard(static_cast<size_t>(blockSize) * 2);
-  float* inputs[2] = {silence.data(), silence.data() + blockSize};
-  float* outputs[2] = {discard.data(), discard.data() + blockSize};
-  const auto blocks = static_cast<long>(std::ceil(sampleRate * kSettleSeconds / blockSize));
-  for (long i = 0; i < blocks; ++i) process(inputs, outputs, blockSize);
+  settle(*this, sampleRate, blockSize);
 }
 
 void ClapProcessor::process(float** inputs, float** outputs, int frames) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <vector>
 
 #include "tools/tool_error.h"
 
@@ -85,13 +84,7 @@ Vst3Processor::Vst3Processor(std::shared_ptr<host::Vst3Module> module, float sam
     changes.add(static_cast<v3_param_id>(a.index), 0, a.normalized);
   if (instance_->process(nullptr, 0, nullptr, 0, 0, &changes) != V3_OK)
     throw ToolError("the VST 3 plug-in refused its settings");
-
-  std::vector<float> silence(static_cast<size_t>(blockSize) * 2, 0.0f);
-  std::vector<float> discard(static_cast<size_t>(blockSize) * 2);
-  float* inputs[2] = {silence.data(), silence.data() + blockSize};
-  float* outputs[2] = {discard.data(), discard.data() + blockSize};
-  const auto blocks = static_cast<long>(std::ceil(sampleRate * kSettleSeconds / blockSize));
-  for (long i = 0; i < blocks; ++i) process(inputs, outputs, blockSize);
+  settle(*this, sampleRate, blockSize);
 }
 
 void Vst3Processor::process(float** inputs, float** outputs, int frames) {
