@@ -105,7 +105,7 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
                                      const std::vector<RenderJob>& jobs, int blockSize, int threads,
                                      std::vector<RenderResult>& results, ProgressBar* progress);
 // The same with any processor: `makeProcessor(rate, channels, settings)`
-// creates one per job (the CLAP build uses it).
+// creates one per job (the CLAP and VST 3 builds use it).
 using ProcessorFactory = std::function<std::unique_ptr<BlockProcessor>(
     float sampleRate, int channels, const PluginSettings& settings)>;
 std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,
