@@ -5,15 +5,14 @@
 #include <ostream>
 #include <set>
 
-#include "tools/clap_processor.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
+#include "tools/format_processor.h"
 #include "tools/output_file.h"
 #include "tools/plugin_locator.h"
 #include "tools/renderer.h"
 #include "tools/sound_file.h"
 #include "tools/tool_error.h"
-#include "tools/vst3_processor.h"
 
 namespace varnel::tool {
 
@@ -134,15 +133,12 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
   const bool clap = isClapPath(args.value("--plugin"));
   const bool vst3 = isVst3Path(args.value("--plugin"));
   std::shared_ptr<host::PluginLibrary> library;
-  std::shared_ptr<host::ClapLibrary> clapLibrary;
-  std::shared_ptr<host::Vst3Module> vst3Module;
+  FormatPlugin formatPlugin;
   PluginSettings settings;
-  if (clap) {
-    clapLibrary = openClapPlugin(args.value("--plugin"));
-    settings = resolveClapSettings(clapLibrary, request);
-  } else if (vst3) {
-    vst3Module = openVst3Plugin(args.value("--plugin"));
-    settings = resolveVst3Settings(vst3Module, request);
+  if (clap || vst3) {
+    formatPlugin =
+        clap ? openClapPlugin(args.value("--plugin")) : openVst3Plugin(args.value("--plugin"));
+    settings = resolveFormatSettings(formatPlugin, request);
   } else {
     library = openPlugin(args.value("--plugin"), ctx.executablePath);
     settings = resolveSettings(*createInstance(library, 44100.0f, 2, 512), request);
@@ -162,18 +158,14 @@ int runRender(const CommandContext& ctx, Arguments arguments) {
   }
   ProgressBar progress("rendering", totalFrames);
   std::vector<RenderResult> results;
-  const ProcessorFactory makeClapProcessor = [&](float rate, int channels,
-                                                 const PluginSettings& s) {
-    return std::make_unique<ClapProcessor>(clapLibrary, rate, channels, options.blockSize, s);
-  };
-  const ProcessorFactory makeVst3Processor = [&](float rate, int channels,
-                                                 const PluginSettings& s) {
-    return std::make_unique<Vst3Processor>(vst3Module, rate, channels, options.blockSize, s);
+  const ProcessorFactory makeFormatProcessor = [&](float rate, int channels,
+                                                   const PluginSettings& s) {
+    return std::make_unique<FormatProcessor>(formatPlugin, rate, channels, options.blockSize, s);
   };
   const std::vector<std::string> errors =
-      clap   ? renderBatch(makeClapProcessor, jobs, options.blockSize, threads, results, &progress)
-      : vst3 ? renderBatch(makeVst3Processor, jobs, options.blockSize, threads, results, &progress)
-             : renderBatch(library, jobs, options.blockSize, threads, results, &progress);
+      clap || vst3
+          ? renderBatch(makeFormatProcessor, jobs, options.blockSize, threads, results, &progress)
+          : renderBatch(library, jobs, options.blockSize, threads, results, &progress);
   progress.finish();
 
   int failures = 0;

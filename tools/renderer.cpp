@@ -166,22 +166,24 @@ std::unique_ptr<host::PluginInstance> createInstance(std::shared_ptr<host::Plugi
   return instance;
 }
 
-void settle(host::PluginInstance& plugin, int blockSize) {
+void settle(BlockProcessor& processor, float sampleRate, int blockSize) {
   std::vector<float> silence(static_cast<size_t>(blockSize) * 2, 0.0f);
   std::vector<float> discard(static_cast<size_t>(blockSize) * 2);
   float* inputs[2] = {silence.data(), silence.data() + blockSize};
   float* outputs[2] = {discard.data(), discard.data() + blockSize};
-  const auto rate = static_cast<double>(plugin.config().sampleRate);
-  const auto blocks = static_cast<long>(std::ceil(rate * kSettleSeconds / blockSize));
-  for (long i = 0; i < blocks; ++i) plugin.processReplacing(inputs, outputs, blockSize);
+  const auto blocks = static_cast<long>(std::ceil(sampleRate * kSettleSeconds / blockSize));
+  for (long i = 0; i < blocks; ++i) processor.process(inputs, outputs, blockSize);
 }
 
 PluginProcessor::PluginProcessor(std::shared_ptr<host::PluginLibrary> library, float sampleRate,
                                  int channels, int blockSize, const PluginSettings& settings)
-    : instance_(createInstance(std::move(library), sampleRate, channels, blockSize)) {
+    : PluginProcessor(createInstance(std::move(library), sampleRate, channels, blockSize)) {
   applySettings(*instance_, settings);
-  settle(*instance_, blockSize);
+  settle(*this, sampleRate, blockSize);
 }
+
+PluginProcessor::PluginProcessor(std::unique_ptr<host::PluginInstance> instance)
+    : instance_(std::move(instance)) {}
 
 void PluginProcessor::process(float** inputs, float** outputs, int frames) {
   instance_->processReplacing(inputs, outputs, frames);

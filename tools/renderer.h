@@ -72,8 +72,11 @@ RenderResult renderFile(const RenderPlan& plan, int blockSize, BlockProcessor& p
 // plug-in's mono path (one input pin, one output pin).
 class PluginProcessor : public BlockProcessor {
  public:
+  // Applies the settings, then settles.
   PluginProcessor(std::shared_ptr<host::PluginLibrary> library, float sampleRate, int channels,
                   int blockSize, const PluginSettings& settings);
+  // The instance as it is: neither set up nor settled.
+  explicit PluginProcessor(std::unique_ptr<host::PluginInstance> instance);
   void process(float** inputs, float** outputs, int frames) override;
   host::PluginInstance& instance() { return *instance_; }
 
@@ -85,8 +88,9 @@ class PluginProcessor : public BlockProcessor {
 // process-wide sample rate. Throws ToolError.
 std::unique_ptr<host::PluginInstance> createInstance(std::shared_ptr<host::PluginLibrary> library,
                                                      float sampleRate, int channels, int blockSize);
-// Runs the settle time of silence through the instance, in blocks of `blockSize`.
-void settle(host::PluginInstance& plugin, int blockSize);
+// Runs the settle time of silence through `processor`, in blocks of
+// `blockSize` (two channels of buffers, whichever it uses).
+void settle(BlockProcessor& processor, float sampleRate, int blockSize);
 
 struct RenderJob {
   RenderPlan plan;
@@ -101,7 +105,7 @@ std::vector<std::string> renderBatch(std::shared_ptr<host::PluginLibrary> librar
                                      const std::vector<RenderJob>& jobs, int blockSize, int threads,
                                      std::vector<RenderResult>& results, ProgressBar* progress);
 // The same with any processor: `makeProcessor(rate, channels, settings)`
-// creates one per job (the CLAP build uses it).
+// creates one per job (the CLAP and VST 3 builds use it).
 using ProcessorFactory = std::function<std::unique_ptr<BlockProcessor>(
     float sampleRate, int channels, const PluginSettings& settings)>;
 std::vector<std::string> renderBatch(const ProcessorFactory& makeProcessor,

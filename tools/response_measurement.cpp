@@ -24,13 +24,13 @@ constexpr int kBandCount = 14;  // low-pass, twelve band-passes, high-pass: para
 
 // The impulse response with the parameters at `values`. The sample rate is
 // set again first, which clears the filters' histories.
-std::vector<double> impulseResponse(host::PluginInstance& plugin,
-                                    const std::vector<float>& values) {
+std::vector<double> impulseResponse(PluginProcessor& processor, const std::vector<float>& values) {
   if (stopRequested()) throw ToolError("interrupted");
+  host::PluginInstance& plugin = processor.instance();
   for (size_t i = 0; i < values.size(); ++i)
     plugin.setParameter(static_cast<VstInt32>(i), values[i]);
   plugin.setSampleRate(plugin.config().sampleRate);
-  settle(plugin, kBlockSize);
+  settle(processor, plugin.config().sampleRate, kBlockSize);
   std::vector<float> input(kImpulseLength, 0.0f), output(kImpulseLength);
   input[0] = 1.0f;
   for (size_t start = 0; start < kImpulseLength; start += kBlockSize) {
@@ -50,12 +50,13 @@ std::string trimmed(std::string text) {
 
 ResponseCurves measureResponse(std::shared_ptr<host::PluginLibrary> library,
                                const PluginSettings& settings, float sampleRate) {
-  auto plugin = createInstance(std::move(library), sampleRate, 1, kBlockSize);
-  applySettings(*plugin, settings);
+  PluginProcessor processor(createInstance(std::move(library), sampleRate, 1, kBlockSize));
+  host::PluginInstance& plugin = processor.instance();
+  applySettings(plugin, settings);
   const ParameterTable table;
 
   ResponseCurves curves;
-  curves.title = settingsLabel(*plugin, settings);
+  curves.title = settingsLabel(plugin, settings);
   for (int i = 0; i < kPlotPoints; ++i)
     curves.frequencies.push_back(kPlotLowHz * std::pow(kPlotHighHz / kPlotLowHz,
                                                        static_cast<double>(i) / (kPlotPoints - 1)));
@@ -64,8 +65,8 @@ ResponseCurves measureResponse(std::shared_ptr<host::PluginLibrary> library,
   };
 
   std::vector<float> values(ParameterTable::kCount);
-  for (int i = 0; i < ParameterTable::kCount; ++i) values[i] = plugin->getParameter(i);
-  curves.totalDb = spectrum(impulseResponse(*plugin, values));
+  for (int i = 0; i < ParameterTable::kCount; ++i) values[i] = plugin.getParameter(i);
+  curves.totalDb = spectrum(impulseResponse(processor, values));
 
   // The plug-in is linear, so a band's own response is the difference
   // between that band at 0 dB and every band at its minimum (the dry signal
@@ -76,17 +77,17 @@ ResponseCurves measureResponse(std::shared_ptr<host::PluginLibrary> library,
     silentBands[band] = table.plainToNormalized(band, table.minimum(band));
   silentBands[varnel::kDryLevel] =
       table.plainToNormalized(varnel::kDryLevel, table.minimum(varnel::kDryLevel));
-  const std::vector<double> baseline = impulseResponse(*plugin, silentBands);
+  const std::vector<double> baseline = impulseResponse(processor, silentBands);
   const double minimumFactor = table.workingValue(0, silentBands[0]);
 
   for (int band = 0; band < kBandCount; ++band) {
     std::vector<float> solo = silentBands;
     solo[band] = 1.0f;
-    std::vector<double> impulse = impulseResponse(*plugin, solo);
+    std::vector<double> impulse = impulseResponse(processor, solo);
     const double scale = table.workingValue(band, values[band]) /
                          (table.workingValue(band, solo[band]) - minimumFactor);
     for (size_t i = 0; i < impulse.size(); ++i) impulse[i] = (impulse[i] - baseline[i]) * scale;
-    curves.bandNames.push_back(trimmed(plugin->paramName(band)));
+    curves.bandNames.push_back(trimmed(plugin.paramName(band)));
     curves.bandDb.push_back(spectrum(impulse));
   }
   return curves;
