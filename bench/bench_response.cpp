@@ -7,11 +7,11 @@
 
 #include <array>
 
-#include "editor/lattice2_layout.h"
 #include "editor/response_view.h"
 #include "gui/cdraw_context.h"
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/factory_programs.h"
+#include "resources/panel_layout.h"
 
 namespace {
 

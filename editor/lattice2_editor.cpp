@@ -17,6 +17,7 @@
 #include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
 #include "resources/embedded_bitmaps.h"
+#include "resources/palette.h"
 
 static_assert(std::atomic<float>::is_always_lock_free);
 static_assert(std::atomic<int64_t>::is_always_lock_free);
@@ -35,6 +36,27 @@ constexpr double kMenuScales[] = {1.0, 1.5, 2.0};
 constexpr int kScaleMenuTag = 19;
 
 constexpr int kMenuEntries = static_cast<int>(std::size(kMenuScales));
+
+namespace palette = varnel::palette;
+
+// The panel's palette in the kit's 8-bit colours.
+constexpr CColor kitColour(const palette::Rgb& c, uint8_t alpha = 255) {
+  auto channel = [](double v) { return static_cast<uint8_t>(v * 255 + 0.5); };
+  return CColor{channel(c.r), channel(c.g), channel(c.b), alpha};
+}
+
+// The readout's third line (the knob's controller, or a learn waiting for
+// one) in the accent; the menu's plate a little more opaque.
+constexpr CPopupColours kReadoutColours{.plate = kitColour(palette::kPopupPlate, 235),
+                                        .border = kitColour(palette::kAccent),
+                                        .text = kitColour(palette::kText),
+                                        .dimText = kitColour(palette::kAccent)};
+constexpr CPopupColours kMenuColours{.plate = kitColour(palette::kPopupPlate, 242),
+                                     .border = kitColour(palette::kAccent),
+                                     .text = kitColour(palette::kText),
+                                     .dimText = kitColour(palette::kDimText),
+                                     .lit = kitColour(palette::kAccent),
+                                     .litText = kitColour(palette::kPopupPlate)};
 
 int menuEntryOf(double scale) {
   for (int i = 0; i < kMenuEntries; ++i)
@@ -128,8 +150,7 @@ bool Lattice2Editor::open(void* parentWindow) {
 
   // Over the knobs, under the information picture.
   readout = new CTextBubble();
-  readout->setColours(CColor{24, 27, 31, 235}, CColor{237, 163, 61, 255},
-                      CColor{232, 227, 217, 255}, CColor{237, 163, 61, 255});
+  readout->setColours(kReadoutColours);
   frame->addView(readout);
 
   CBitmap* picture = new CBitmap(kInformation, windowScale);
@@ -140,6 +161,7 @@ bool Lattice2Editor::open(void* parentWindow) {
 
   // Over everything while open.
   menu = new CContextMenu(this, kScaleMenuTag);
+  menu->setColours(kMenuColours);
   menu->setHeading("Window scale");
   std::vector<std::string> entries;
   for (double scale : kMenuScales)

@@ -50,10 +50,10 @@
 #include <vector>
 
 #include "editor/editor_controller.h"
-#include "editor/lattice2_layout.h"
 #include "gui/ccontrol_listener.h"
 #include "gui/vstgui_editor_interface.h"
 #include "params/parameter_mailbox.h"
+#include "resources/panel_layout.h"
 
 class CAnimKnob;
 class ResponseView;

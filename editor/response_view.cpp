@@ -6,16 +6,16 @@
 
 #include "gui/cdraw_context.h"
 #include "params/varnel_parameters.h"
-#include "resources/artwork/artwork_style.h"
+#include "resources/palette.h"
 
 namespace {
 
 // The panel's own palette (its artwork's text, dim text, accent and edges).
-using artwork::Rgb;
-constexpr Rgb kCurve = artwork::kText;
-constexpr Rgb kDim = artwork::kDimText;
-constexpr Rgb kAccent = artwork::kAccent;
-constexpr Rgb kGrid = artwork::kSectionEdge;
+using varnel::palette::Rgb;
+constexpr Rgb kCurve = varnel::palette::kText;
+constexpr Rgb kDim = varnel::palette::kDimText;
+constexpr Rgb kAccent = varnel::palette::kAccent;
+constexpr Rgb kGrid = varnel::palette::kSectionEdge;
 
 void setColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);

@@ -18,13 +18,6 @@ constexpr int kCheckColumn = 22;  // left of each entry's text
 constexpr int kRightMargin = 14;  // right of the widest text
 constexpr int kMinimumWidth = 96;
 
-constexpr CColor kPlate{24, 27, 31, 242};
-constexpr CColor kBorder{237, 163, 61, 255};
-constexpr CColor kText{232, 227, 217, 255};
-constexpr CColor kDimText{143, 148, 156, 255};
-constexpr CColor kLit{237, 163, 61, 255};
-constexpr CColor kLitText{24, 27, 31, 255};
-
 void selectMenuFont(cairo_t* cr, bool bold) { selectKitFont(cr, kMenuFontSize, bold); }
 
 }  // namespace
@@ -32,6 +25,11 @@ void selectMenuFont(cairo_t* cr, bool bold) { selectKitFont(cr, kMenuFontSize, b
 CContextMenu::CContextMenu(CControlListener* listener, long tag)
     : CControl(CRect(), listener, tag) {
   mouseableArea = CRect();
+}
+
+void CContextMenu::setColours(const CPopupColours& newColours) {
+  colours = newColours;
+  setDirty();
 }
 
 void CContextMenu::setHeading(const std::string& text) { heading = text; }
@@ -144,11 +142,11 @@ void CContextMenu::draw(CDrawContext* context) {
   if (!open || !context) return;
   cairo_t* cr = context->getCairo();
   cairo_save(cr);
-  drawPopupPlate(cr, size, kPlate, kBorder);
+  drawPopupPlate(cr, size, colours.plate, colours.border);
 
   if (!heading.empty()) {
     selectMenuFont(cr, true);
-    setSourceColour(cr, kDimText);
+    setSourceColour(cr, colours.dimText);
     cairo_move_to(cr, size.left + kPadding + kCheckColumn / 2.0, size.top + kPadding + 13);
     cairo_show_text(cr, heading.c_str());
   }
@@ -159,10 +157,10 @@ void CContextMenu::draw(CDrawContext* context) {
       cairo_rectangle(cr, context->snap(row.left), context->snap(row.top),
                       context->snap(row.right) - context->snap(row.left),
                       context->snap(row.bottom) - context->snap(row.top));
-      setSourceColour(cr, kLit);
+      setSourceColour(cr, colours.lit);
       cairo_fill(cr);
     }
-    const CColor& ink = lit ? kLitText : kText;
+    const CColor& ink = lit ? colours.litText : colours.text;
     if (i == checked) {
       const double x = row.left + 6, y = row.top + row.height() / 2.0;
       cairo_move_to(cr, x, y);
@@ -171,7 +169,7 @@ void CContextMenu::draw(CDrawContext* context) {
       cairo_set_line_width(cr, 1.8);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      setSourceColour(cr, lit ? kLitText : kBorder);
+      setSourceColour(cr, lit ? colours.litText : colours.border);
       cairo_stroke(cr);
     }
     selectMenuFont(cr, i == checked);

@@ -19,6 +19,9 @@ class CContextMenu : public CControl {
 
   CContextMenu(CControlListener* listener, long tag);
 
+  // The plate, its border (also the check mark's colour), the entries'
+  // text, the heading (dim text), and the lit row with its text.
+  void setColours(const CPopupColours& newColours);
   void setHeading(const std::string& text);
   void setEntries(const std::vector<std::string>& texts);
   // The entry shown with a check mark (kNone: no mark).
@@ -46,6 +49,7 @@ class CContextMenu : public CControl {
   CPoint extent() const;
   void setHighlighted(int index);
 
+  CPopupColours colours;
   std::string heading;
   std::vector<std::string> entries;
   int checked = kNone;

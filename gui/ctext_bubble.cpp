@@ -28,12 +28,8 @@ double advanceOf(cairo_t* cr, const std::string& line, bool bold) {
 
 CTextBubble::CTextBubble() : CView(CRect()) { mouseableArea = CRect(); }
 
-void CTextBubble::setColours(const CColor& newPlate, const CColor& newBorder, const CColor& newText,
-                             const CColor& newDimText) {
-  plate = newPlate;
-  border = newBorder;
-  text = newText;
-  dimText = newDimText;
+void CTextBubble::setColours(const CPopupColours& newColours) {
+  colours = newColours;
   setDirty();
 }
 
@@ -64,12 +60,12 @@ void CTextBubble::draw(CDrawContext* context) {
   if (lines.empty() || !context) return;
   cairo_t* cr = context->getCairo();
   cairo_save(cr);
-  drawPopupPlate(cr, size, plate, border);
+  drawPopupPlate(cr, size, colours.plate, colours.border);
 
   double baseline = size.top + kPaddingY + kLineHeight - 3;
   for (size_t i = 0; i < lines.size(); ++i) {
     selectBubbleFont(cr, i == 0);
-    setSourceColour(cr, i < 2 ? text : dimText);
+    setSourceColour(cr, i < 2 ? colours.text : colours.dimText);
     cairo_move_to(cr, size.left + kPaddingX, baseline);
     cairo_show_text(cr, lines[i].c_str());
     baseline += kLineHeight;

@@ -13,8 +13,8 @@ class CTextBubble : public CView {
  public:
   CTextBubble();
 
-  void setColours(const CColor& plate, const CColor& border, const CColor& text,
-                  const CColor& dimText);
+  // Plate, border, text (first two lines) and dim text (the lines after).
+  void setColours(const CPopupColours& newColours);
 
   // The size `lines` need, in logical pixels.
   static CPoint measure(const std::vector<std::string>& lines);
@@ -30,8 +30,5 @@ class CTextBubble : public CView {
 
  private:
   std::vector<std::string> lines;
-  CColor plate{32, 36, 41, 240};
-  CColor border{237, 163, 61, 255};
-  CColor text{232, 227, 217, 255};
-  CColor dimText{143, 148, 156, 255};
+  CPopupColours colours;
 };

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/lattice2_layout.h"
 #include "resources/artwork/information_artwork.h"
 #include "resources/artwork/knob_artwork.h"
 #include "resources/artwork/panel_artwork.h"
 #include "resources/bitmap_ids.h"
+#include "resources/panel_layout.h"
 
 namespace {
 

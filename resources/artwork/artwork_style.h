@@ -1,25 +1,24 @@
-// The look shared by every Varnel picture: palette, fonts and small drawing
-// helpers for the artwork generator.
+// The look shared by every Varnel picture: the palette (from
+// resources/palette.h), fonts and small drawing helpers for the artwork
+// generator.
 #pragma once
 
 #include <cairo.h>
 
+#include "resources/palette.h"
+
 namespace artwork {
 
-struct Rgb {
-  double r, g, b;
-};
-
-// Palette: graphite panel, warm off-white text, one amber accent.
-constexpr Rgb kPanelTop{0.145, 0.161, 0.180};
-constexpr Rgb kPanelBottom{0.086, 0.098, 0.110};
-constexpr Rgb kSectionFill{0.125, 0.141, 0.161};
-constexpr Rgb kSectionEdge{0.235, 0.259, 0.290};
-constexpr Rgb kSectionShadow{0.040, 0.045, 0.052};
-constexpr Rgb kText{0.910, 0.890, 0.850};
-constexpr Rgb kDimText{0.560, 0.580, 0.610};
-constexpr Rgb kAccent{0.929, 0.639, 0.239};
-constexpr Rgb kTrack{0.055, 0.062, 0.070};
+using varnel::palette::kAccent;
+using varnel::palette::kDimText;
+using varnel::palette::kPanelBottom;
+using varnel::palette::kPanelTop;
+using varnel::palette::kSectionEdge;
+using varnel::palette::kSectionFill;
+using varnel::palette::kSectionShadow;
+using varnel::palette::kText;
+using varnel::palette::kTrack;
+using varnel::palette::Rgb;
 
 enum class Align { kLeft, kCentre, kRight };
 

@@ -3,7 +3,7 @@
 
 #include <cairo.h>
 
-#include "editor/lattice2_layout.h"
+#include "resources/panel_layout.h"
 
 namespace artwork {
 

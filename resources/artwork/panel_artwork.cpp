@@ -1,9 +1,9 @@
 #include "resources/artwork/panel_artwork.h"
 
-#include "editor/lattice2_layout.h"
 #include "resources/artwork/artwork_style.h"
 #include "resources/artwork/knob_artwork.h"
 #include "resources/bitmap_ids.h"
+#include "resources/panel_layout.h"
 
 namespace artwork {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "clap_fixture.h"
-#include "editor/lattice2_layout.h"
+#include "resources/panel_layout.h"
 
 // After gtest: Xlib's macros (None, Bool...) would break its headers.
 #include <X11/Xlib.h>

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "editor/lattice2_editor.h"
-#include "editor/lattice2_layout.h"
 #include "editor/response_view.h"
 #include "gui/cbitmap.h"
 #include "gui/display_scale.h"
 #include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
+#include "resources/panel_layout.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
 #include "tests/support/saved_variable.h"

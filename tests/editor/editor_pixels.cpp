@@ -3,8 +3,8 @@
 #include <cmath>
 #include <map>
 
-#include "editor/lattice2_layout.h"
 #include "resources/bitmap_ids.h"
+#include "resources/panel_layout.h"
 
 namespace varnel::test {
 

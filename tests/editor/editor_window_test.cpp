@@ -19,10 +19,10 @@
 #include <memory>
 #include <thread>
 
-#include "editor/lattice2_layout.h"
 #include "host/plugin_host.h"
 #include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
+#include "resources/panel_layout.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
 #include "tests/support/scale_menu.h"

@@ -3,7 +3,7 @@
 // from the server's event times), the information-style splash screen as a
 // modal view, the context menu a right press opens, bitmaps loaded by
 // resource id through a loader (and for high-density screens), the text
-// bubble, and how a scale for the screen is chosen.
+// bubble, the popups' colours, and how a scale for the screen is chosen.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -455,6 +455,72 @@ TEST(TextBubble, HiddenItHasNoSizeAndNeverTakesTheMouse) {
   EXPECT_FALSE(bubble->isShown());
   EXPECT_TRUE(bubble->getViewSize().isEmpty());
   frame->forget();
+}
+
+// The popups carry no application's look: the menu and the bubble draw
+// their plate, border and lit row in the colours they are given.
+class PopupColours : public ::testing::Test {
+ protected:
+  static constexpr CPopupColours kGiven{.plate = {10, 20, 30, 255},
+                                        .border = {200, 40, 50, 255},
+                                        .text = {250, 250, 240, 255},
+                                        .dimText = {120, 130, 140, 255},
+                                        .lit = {60, 180, 90, 255},
+                                        .litText = {5, 5, 5, 255}};
+  void SetUp() override { frame = new CFrame(CRect(0, 0, 300, 300), nullptr, nullptr); }
+  void TearDown() override { frame->forget(); }
+  // The colour of each point after `view` is drawn over a white window.
+  std::vector<CColor> drawnAt(CView* view, const std::vector<CPoint>& points) const {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    {
+      CDrawContext context(cr, CRect(0, 0, 300, 300), 1.0);
+      view->draw(&context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    std::vector<CColor> colours;
+    for (const CPoint& p : points) {
+      const uint32_t pixel = *reinterpret_cast<const uint32_t*>(
+          cairo_image_surface_get_data(target) + p.y * cairo_image_surface_get_stride(target) +
+          4 * p.x);
+      colours.push_back(CColor{static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                               static_cast<uint8_t>(pixel), 255});
+    }
+    cairo_surface_destroy(target);
+    return colours;
+  }
+  CFrame* frame = nullptr;
+};
+
+TEST_F(PopupColours, TheMenuDrawsItsPlateBorderAndLitRowInThem) {
+  auto* menu = new CContextMenu(nullptr, 30);
+  menu->setColours(kGiven);
+  menu->setEntries({"One", "Two", "Three"});
+  frame->addView(menu);
+  menu->popup(CPoint(10, 10));
+  const CRect lit = menu->entryRect(1);
+  frame->onMouseMoved(CPoint(lit.left + 5, lit.top + 5), 0);
+  ASSERT_EQ(menu->getHighlighted(), 1);
+  const CRect unlit = menu->entryRect(2);
+  const CRect size = menu->getViewSize();
+  EXPECT_EQ(drawnAt(menu, {CPoint(unlit.right - 2, unlit.top + 2),
+                           CPoint((size.left + size.right) / 2, size.top),
+                           CPoint(lit.right - 2, lit.top + 2)}),
+            (std::vector<CColor>{kGiven.plate, kGiven.border, kGiven.lit}));
+}
+
+TEST_F(PopupColours, TheBubbleDrawsItsPlateAndBorderInThem) {
+  auto* bubble = new CTextBubble();
+  bubble->setColours(kGiven);
+  frame->addView(bubble);
+  bubble->show({"A", "B"}, CPoint(40, 50));
+  const CRect size = bubble->getViewSize();
+  EXPECT_EQ(drawnAt(bubble, {CPoint(size.right - 3, size.bottom - 3),
+                             CPoint((size.left + size.right) / 2, size.top)}),
+            (std::vector<CColor>{kGiven.plate, kGiven.border}));
 }
 
 struct ScaleCase {

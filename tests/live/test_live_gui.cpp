@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "../tools/temp_dir.h"
-#include "editor/lattice2_layout.h"
 #include "jack_fixture.h"
 #include "plugin/lattice2.h"
+#include "resources/panel_layout.h"
 #include "tools/preset_file.h"
 
 // clang-format off: after everything above, whose names Xlib's macros break.

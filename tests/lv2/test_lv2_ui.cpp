@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/lattice2_layout.h"
 #include "host/lv2_host.h"
 #include "lv2/varnel_lv2_uris.h"
 #include "params/varnel_parameters.h"
+#include "resources/panel_layout.h"
 
 // clang-format off: after everything above, whose names Xlib's macros break.
 #include <X11/Xlib.h>

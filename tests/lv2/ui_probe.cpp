@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "editor/lattice2_layout.h"
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/factory_programs.h"
+#include "resources/panel_layout.h"
 #include "tests/editor/editor_pixels.h"
 #include "tests/editor/x_session.h"
 

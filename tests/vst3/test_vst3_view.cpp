@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "editor/lattice2_layout.h"
+#include "resources/panel_layout.h"
 #include "vst3_fixture.h"
 
 // After gtest: Xlib's macros (None, Bool...) would break its headers.

@@ -1,6 +1,8 @@
 // Where things are in Varnel's window: the knob of every parameter, the
-// information button, the response view, and their tags. Shared by the editor and the artwork
-// generator, which draws the labels and the button around these places.
+// information button, the response view, and their tags. Shared by the
+// editor and the artwork generator, which draws the labels and the button
+// around these places; it lives here, below both, and includes nothing
+// above params/ and resources/.
 #pragma once
 
 #include <array>
