@@ -418,7 +418,7 @@ bool VarnelClap::paramInfo(uint32_t index, clap_param_info_t* info) const {
   info->id = index;
   if (index == kProgramParamId) {
     info->flags = CLAP_PARAM_IS_STEPPED | kClapParamIsEnum;
-    copyText(info->name, sizeof info->name, "Program");
+    copyText(info->name, sizeof info->name, formats::kProgramParameterName);
     info->min_value = 0.0;
     info->max_value = formats::kProgramSteps;
     info->default_value = 0.0;

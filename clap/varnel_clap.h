@@ -11,6 +11,7 @@
 #include "clap/clap_abi.h"
 #include "formats/block_renderer.h"
 #include "formats/host_values.h"
+#include "formats/layouts.h"
 #include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 
@@ -21,10 +22,6 @@ inline constexpr char kPluginId[] = "com.quillon.varnel";
 // selector follows them.
 inline constexpr clap_id kProgramParamId = Effect::kParameterCount;
 inline constexpr uint32_t kParamCount = Effect::kParameterCount + 1;
-
-// Port layouts the host may choose (audio-ports-config ids: the indexes of
-// formats::kChannelLayouts).
-enum class Layout : clap_id { kStereo = 0, kMono = 1, kMonoToStereo = 2 };
 
 // Parameter moves the editor makes on the UI thread, handed to the audio
 // thread (or to flush) to be reported to the host as events.
@@ -121,7 +118,9 @@ class VarnelClap final : public Lattice2View {
   Effect effect_;
 
   std::atomic<bool> active{false};
-  std::atomic<clap_id> layout{static_cast<clap_id>(Layout::kStereo)};
+  // The chosen port layout: its audio-ports-config id is its index in
+  // formats::kChannelLayouts.
+  std::atomic<clap_id> layout{formats::kStereoLayout};
   // Values the host was last told of (or told us), and the program number
   // it knows. Read and written by process/flush only.
   formats::HostValues hostValues{effect_};

@@ -22,10 +22,6 @@
 
 namespace varnel::clap {
 
-namespace {
-constexpr uint32_t kIdlePeriodMs = 30;  // ~33 repaints a second
-}
-
 class ClapGui final : public formats::EmbeddedEditor {
  public:
   explicit ClapGui(VarnelClap& owner) : EmbeddedEditor(owner.effect()), plugin(owner) {}
@@ -44,7 +40,7 @@ class ClapGui final : public formats::EmbeddedEditor {
     if (!created || parent == 0) return false;
     if (window.isOpen()) return true;
     const clap_host_timer_support_t* timers = plugin.hostTimers();
-    if (!timers || !timers->register_timer(plugin.host(), kIdlePeriodMs, &timer)) {
+    if (!timers || !timers->register_timer(plugin.host(), formats::kEditorIdlePeriodMs, &timer)) {
       timer = CLAP_INVALID_ID;
       return false;
     }

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 #include "plugin/effect.h"
 
 namespace varnel::formats {
+
+// How often a host's timer drives an embedded editor: about 33 repaints a
+// second.
+inline constexpr uint32_t kEditorIdlePeriodMs = 30;
 
 // What the editor asks of the effect, on the user-interface thread. A move
 // sets the value; formats that tell their host of gestures override the

@@ -16,5 +16,7 @@ inline constexpr ChannelLayout kChannelLayouts[] = {
     {"Mono to stereo", 1, 2},
 };
 inline constexpr int kChannelLayoutCount = sizeof kChannelLayouts / sizeof kChannelLayouts[0];
+// A new instance's layout.
+inline constexpr int kStereoLayout = 0;
 
 }  // namespace varnel::formats

@@ -35,11 +35,7 @@ void writeState(Effect& effect, const StateMagic& magic, StateBytes& state) {
   putU32(state + 4, kStateVersion);
   putU32(state + 8, static_cast<uint32_t>(effect.program()));
   putU32(state + 12, static_cast<uint32_t>(Effect::kBankBytes));
-  const std::span<const uint8_t> bank = effect.bankBytes();
-  if (bank.size() == Effect::kBankBytes)
-    std::memcpy(state + kStateHeaderSize, bank.data(), Effect::kBankBytes);
-  else
-    std::memset(state + kStateHeaderSize, 0, Effect::kBankBytes);
+  std::memcpy(state + kStateHeaderSize, effect.bankBytes().data(), Effect::kBankBytes);
   putU32(state + kChecksumAt, stateChecksum(state, kChecksumAt));
 }
 
@@ -50,11 +46,9 @@ bool isValidState(const StateBytes& state, const StateMagic& magic) {
          getU32(state + kChecksumAt) == stateChecksum(state, kChecksumAt);
 }
 
-int stateProgram(const StateBytes& state) { return static_cast<int>(getU32(state + 8)); }
-
 bool applyState(Effect& effect, const StateBytes& state) {
   return effect.loadState(std::span<const uint8_t>(state + kStateHeaderSize, Effect::kBankBytes),
-                          stateProgram(state));
+                          static_cast<int>(getU32(state + 8)));
 }
 
 }  // namespace varnel::formats

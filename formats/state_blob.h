@@ -28,9 +28,7 @@ void writeState(Effect& effect, const StateMagic& magic, StateBytes& state);
 // Whether `state` is a whole, undamaged state with this magic: version,
 // program number, bank size and checksum all as written.
 bool isValidState(const StateBytes& state, const StateMagic& magic);
-// Loads a valid state into the effect: its bank, then its program.
+// Loads a valid state into the effect: its bank and its current program.
 bool applyState(Effect& effect, const StateBytes& state);
-// The current program a valid state holds.
-int stateProgram(const StateBytes& state);
 
 }  // namespace varnel::formats

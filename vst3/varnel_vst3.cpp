@@ -41,7 +41,9 @@ void fromUtf16(char* to, size_t capacity, const int16_t* from) {
 }
 
 using formats::ChannelLayout;
+using formats::kChannelLayoutCount;
 using formats::kChannelLayouts;
+using formats::kProgramSteps;
 using formats::skipBlanks;
 
 v3_speaker_arrangement arrangementOf(int32_t channels) {
@@ -318,7 +320,7 @@ v3_result VarnelVst3::setBusArrangements(const v3_speaker_arrangement* inputs, i
                                          int32_t outputCount) {
   if (active.load(std::memory_order_acquire)) return V3_FALSE;
   if (inputCount != 1 || outputCount != 1 || !inputs || !outputs) return V3_FALSE;
-  for (int l = 0; l < 3; ++l) {
+  for (int l = 0; l < kChannelLayoutCount; ++l) {
     if (inputs[0] == arrangementOf(kChannelLayouts[l].inputs) &&
         outputs[0] == arrangementOf(kChannelLayouts[l].outputs)) {
       layout.store(l, relaxed);
@@ -497,17 +499,16 @@ v3_result VarnelVst3::getState(v3_bstream** stream) {
 }
 
 // Reads and checks a whole state; anything after it means it is not ours.
-bool VarnelVst3::readState(v3_bstream** stream, uint8_t* state) const {
+bool VarnelVst3::readState(v3_bstream** stream, formats::StateBytes& state) const {
   if (!usableStream(stream) || !readAll(stream, state, kStateSize)) return false;
   uint8_t extra = 0;
   int32_t n = 0;
   if (methodsOf(stream).read(stream, &extra, 1, &n) == V3_OK && n > 0) return false;
-  return formats::isValidState(*reinterpret_cast<const formats::StateBytes*>(state), kStateMagic);
+  return formats::isValidState(state, kStateMagic);
 }
 
-bool VarnelVst3::applyState(const uint8_t* state) {
-  if (!formats::applyState(effect_, *reinterpret_cast<const formats::StateBytes*>(state)))
-    return false;
+bool VarnelVst3::applyState(const formats::StateBytes& state) {
+  if (!formats::applyState(effect_, state)) return false;
   // The processor reports every value at its next block; nothing calls the
   // host from here (hosts may hold locks around setState).
   hostValues.markAll();
@@ -515,7 +516,7 @@ bool VarnelVst3::applyState(const uint8_t* state) {
 }
 
 v3_result VarnelVst3::setState(v3_bstream** stream) {
-  uint8_t state[kStateSize];
+  formats::StateBytes state;
   if (!readState(stream, state)) return V3_FALSE;
   return applyState(state) ? V3_OK : V3_FALSE;
 }
@@ -524,7 +525,7 @@ v3_result VarnelVst3::setState(v3_bstream** stream) {
 // controller is the component, so a state it already holds changes nothing;
 // a different valid one is applied as setState would.
 v3_result VarnelVst3::setComponentState(v3_bstream** stream) {
-  uint8_t state[kStateSize];
+  formats::StateBytes state;
   if (!readState(stream, state)) return V3_FALSE;
   formats::StateBytes current;
   formats::writeState(effect_, kStateMagic, current);
@@ -541,8 +542,8 @@ v3_result VarnelVst3::parameterInfo(int32_t index, v3_param_info* info) const {
   info->param_id = static_cast<v3_param_id>(index);
   info->unit_id = 0;  // the root unit
   if (index == static_cast<int32_t>(kProgramParamId)) {
-    toUtf16(info->title, 128, "Program");
-    toUtf16(info->short_title, 128, "Program");
+    toUtf16(info->title, 128, formats::kProgramParameterName);
+    toUtf16(info->short_title, 128, formats::kProgramParameterName);
     info->step_count = kProgramSteps;
     info->default_normalised_value = 0.0;
     info->flags = V3_PARAM_IS_LIST | V3_PARAM_PROGRAM_CHANGE;

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "formats/host_values.h"
+#include "formats/layouts.h"
+#include "formats/state_blob.h"
 #include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 #include "vst3/vst3_abi.h"
@@ -28,14 +30,9 @@ inline constexpr char kSubCategories[] = "Fx|EQ|Filter";
 // the program selector follows them.
 inline constexpr v3_param_id kProgramParamId = Effect::kParameterCount;
 inline constexpr int32_t kParamCount = Effect::kParameterCount + 1;
-inline constexpr int32_t kProgramSteps = Effect::kProgramCount - 1;
 // MIDI controllers 0..127 reach the processor as these parameter ids
 // (IMidiMapping). They are not listed: hosts neither show nor automate them.
 inline constexpr v3_param_id kMidiControllerParamBase = 0x10000;
-
-// Channel layouts of the main buses the host may choose (indexes of
-// formats::kChannelLayouts).
-enum class Layout : int { kStereo, kMono, kMonoToStereo };
 
 class Vst3Editor;
 
@@ -119,8 +116,8 @@ class VarnelVst3 final : public Lattice2View {
   static VarnelVst3* from(void* self) { return static_cast<Face*>(self)->owner; }
   friend struct Vtables;
 
-  bool readState(v3_bstream** stream, uint8_t* state) const;
-  bool applyState(const uint8_t* state);
+  bool readState(v3_bstream** stream, formats::StateBytes& state) const;
+  bool applyState(const formats::StateBytes& state);
   void applyChange(v3_param_id id, double value);
   void reportChanges(v3_param_changes** out, int32_t offset);
   void reportOne(v3_param_changes** out, v3_param_id id, double value, int32_t offset);
@@ -139,7 +136,8 @@ class VarnelVst3 final : public Lattice2View {
 
   std::atomic<bool> active{false};
   std::atomic<bool> processing{false};
-  std::atomic<int> layout{static_cast<int>(Layout::kStereo)};
+  // The main buses' chosen layout, an index of formats::kChannelLayouts.
+  std::atomic<int> layout{formats::kStereoLayout};
   // Set up on the main thread; the tail is asked on any.
   std::atomic<double> sampleRate{44100.0};
   // Values the host was last told of (or told us), and the program's

@@ -23,10 +23,6 @@
 
 namespace varnel::vst3 {
 
-namespace {
-constexpr uint64_t kIdlePeriodMs = 30;  // ~33 repaints a second
-}
-
 class Vst3Editor final : public formats::EmbeddedEditor {
  public:
   explicit Vst3Editor(VarnelVst3& owner) : EmbeddedEditor(owner.effect()), plugin(owner) {}
@@ -207,7 +203,7 @@ bool PlugView::openWindow() {
   if (!loop) return false;
   timerRegistered =
       methodsOf(loop).register_timer(loop, reinterpret_cast<v3_timer_handler**>(&timerFace),
-                                     kIdlePeriodMs) == V3_OK;
+                                     formats::kEditorIdlePeriodMs) == V3_OK;
   if (timerRegistered) {
     editor.window.open(reinterpret_cast<void*>(parent));
     editor.attachedView = this;
