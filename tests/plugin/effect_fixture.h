@@ -1,22 +1,35 @@
-// Builds a Lattice2 directly, with a minimal host, for tests that need to
-// see inside the effect (smoothers, filters, learn state).
+// Makes the effect as every format but VST 2 does, through its format-free
+// face, for tests of what it does and of its inner state (smoothers, filters
+// and program records, through inner()).
 #pragma once
 
 #include <memory>
 
-#include "tests/support/vst2_effect_host.h"
+#include "plugin/effect.h"
+#include "plugin/lattice2.h"
 
 namespace varnel::test {
 
-using host::EffectPtr;
+struct EffectSetup {
+  float sampleRate = 44100.0f;
+  int inputs = 2;
+  int outputs = 2;
+};
 
-using host::makeEffect;
+using EffectPtr = std::unique_ptr<Effect>;
 
-inline void runStereo(Lattice2& effect, float* left, float* right, float* outLeft, float* outRight,
+// e.g. makeEffect({.sampleRate = 48000, .inputs = 1})
+inline EffectPtr makeEffect(const EffectSetup& setup = {}) {
+  auto effect = std::make_unique<Effect>();
+  effect->prepare(setup.sampleRate, setup.inputs, setup.outputs);
+  return effect;
+}
+
+inline void runStereo(Effect& effect, float* left, float* right, float* outLeft, float* outRight,
                       int frames) {
-  float* in[2] = {left, right};
+  const float* in[2] = {left, right};
   float* out[2] = {outLeft, outRight};
-  effect.processReplacing(in, out, frames);
+  effect.process(in, out, frames);
 }
 
 }  // namespace varnel::test

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "effect_fixture.h"
+#include "tests/support/vst2_effect_host.h"
 
+using varnel::host::EffectPtr;
 using varnel::host::InProcessHost;
-using varnel::test::EffectPtr;
-using varnel::test::makeEffect;
+using varnel::host::makeEffect;
 
 namespace {
 

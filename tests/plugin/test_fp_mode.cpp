@@ -24,10 +24,10 @@ constexpr unsigned kDefaultMxcsr = 0x1F80;  // what a process starts with
 // Any subnormal value in the output history of any band-pass. (The input
 // history holds the samples as they arrived, subnormal ones included; the
 // processor reads those as zero while flushing.)
-bool anyBandStateSubnormal(const Lattice2& effect) {
+bool anyBandStateSubnormal(const varnel::Effect& effect) {
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < Lattice2::kNumBands; ++i) {
-      const qvsp_filter_moog_bandpass& band = effect.band(c, i);
+      const qvsp_filter_moog_bandpass& band = effect.inner().band(c, i);
       for (float state : {band.y1, band.y2})
         if (std::fpclassify(state) == FP_SUBNORMAL) return true;
     }
@@ -47,11 +47,11 @@ void fillBlock(std::mt19937& random, float rate, int block, std::vector<float> (
   }
 }
 
-void process(Lattice2& effect, std::vector<float> (&in)[2], std::vector<float> (&out)[2]) {
+void process(varnel::Effect& effect, std::vector<float> (&in)[2], std::vector<float> (&out)[2]) {
   for (auto& channel : out) channel.resize(kBlock);
-  float* inputs[2] = {in[0].data(), in[1].data()};
+  const float* inputs[2] = {in[0].data(), in[1].data()};
   float* outputs[2] = {out[0].data(), out[1].data()};
-  effect.processReplacing(inputs, outputs, kBlock);
+  effect.process(inputs, outputs, kBlock);
 }
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
@@ -68,13 +68,14 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 // the top bands fall silent.
 TEST(FpMode, FlushingSubnormalsChangesNoOutputSample) {
   for (float rate : {44100.0f, 96000.0f, 16000.0f})
-    for (int program = 0; program < Lattice2::kNumPrograms; ++program) {
+    for (int program = 0; program < varnel::Effect::kProgramCount; ++program) {
       const std::string where =
           "program " + std::to_string(program) + " at " + std::to_string(rate) + " Hz";
       EffectPtr flushing = makeEffect({.sampleRate = rate});
       EffectPtr hostMode = makeEffect({.sampleRate = rate});
       hostMode->setFlushSubnormals(false);
-      for (Lattice2* effect : {flushing.get(), hostMode.get()}) effect->setProgram(program);
+      for (varnel::Effect* effect : {flushing.get(), hostMode.get()})
+        effect->selectProgram(program);
       std::mt19937 random(static_cast<unsigned>(program));
       std::vector<float> in[2], flushedOut[2], hostOut[2];
       bool hostModeSawSubnormal = false;
@@ -111,7 +112,7 @@ TEST(FpMode, HostModeIsRestoredAndChangesNothing) {
   std::vector<std::vector<float>> expected;
   for (const auto& mode : hostModes) {
     EffectPtr effect = makeEffect();
-    effect->setProgram(5);
+    effect->selectProgram(5);
     std::mt19937 random(1);
     std::vector<float> in[2], out[2];
     for (int b = 0; b < 44100 * 3 / kBlock; ++b) {

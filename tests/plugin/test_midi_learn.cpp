@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "effect_fixture.h"
 #include "host/vst_event_list.h"
+#include "tests/support/vst2_effect_host.h"
 
-using varnel::test::makeEffect;
+using varnel::host::makeEffect;
 
 namespace {
 
@@ -34,7 +34,7 @@ class MidiLearn : public ::testing::Test {
     ASSERT_FALSE(effect->isLearning());
     ASSERT_EQ(effect->controllerOf(0), Lattice2::kNoController);
   }
-  varnel::test::EffectPtr effect;
+  varnel::host::EffectPtr effect;
 };
 
 }  // namespace

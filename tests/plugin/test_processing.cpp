@@ -41,8 +41,8 @@ TEST(Processing, SmoothersStepOncePerSubBlock) {
     for (int frames : c.calls)
       runStereo(*effect, buffer.data(), buffer.data(), out.data(), out.data(), frames);
     for (int i = 0; i < 17; ++i) {
-      const float target = effect->smoother(i).target.load();
-      EXPECT_EQ(effect->smoother(i).value, stepped(target, c.steps)) << "smoother " << i;
+      const float target = effect->inner().smoother(i).target.load();
+      EXPECT_EQ(effect->inner().smoother(i).value, stepped(target, c.steps)) << "smoother " << i;
     }
   }
 }
@@ -51,9 +51,11 @@ TEST(Processing, FirstSubBlockFadesInFromSilence) {
   auto effect = makeEffect();
   std::vector<float> in(16, 0.5f), out(16);
   runStereo(*effect, in.data(), in.data(), out.data(), out.data(), 16);
-  EXPECT_EQ(effect->smoother(1).value, kFirstStep * 1.0f);  // 0 dB band gain
-  EXPECT_EQ(effect->smoother(14).value, stepped(effect->smoother(14).target.load(), 1));
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(effect->band(0, i).q, effect->smoother(14).value);
+  EXPECT_EQ(effect->inner().smoother(1).value, kFirstStep * 1.0f);  // 0 dB band gain
+  EXPECT_EQ(effect->inner().smoother(14).value,
+            stepped(effect->inner().smoother(14).target.load(), 1));
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(effect->inner().band(0, i).q, effect->inner().smoother(14).value);
   for (float v : out) EXPECT_LT(std::fabs(v), 0.01f);
 }
 
@@ -62,19 +64,19 @@ TEST(Processing, FirstSubBlockFadesInFromSilence) {
 // input: the dry signal is attenuated, not removed.
 TEST(Processing, SettledOutputIsTheSumOfTheBands) {
   auto effect = makeEffect();
-  effect->setParameter(varnel::kWetLevel, 0.449039f);  // 0 dB
-  effect->setParameter(varnel::kDryLevel, 0.0f);       // -80 dB
+  effect->setValue(varnel::kWetLevel, 0.449039f);  // 0 dB
+  effect->setValue(varnel::kDryLevel, 0.0f);       // -80 dB
   std::vector<float> zeros(16 * 2000, 0.0f), out(zeros.size());
   runStereo(*effect, zeros.data(), zeros.data(), out.data(), out.data(),
             static_cast<int>(zeros.size()));
   for (int i = 0; i < 17; ++i) {
-    const float target = effect->smoother(i).target.load();
-    const float value = effect->smoother(i).value;
+    const float target = effect->inner().smoother(i).target.load();
+    const float value = effect->inner().smoother(i).value;
     EXPECT_NEAR(value, target, 30 * std::numeric_limits<float>::epsilon() * std::fabs(target))
         << "smoother " << i;
   }
-  EXPECT_NEAR(effect->smoother(16).value, 1e-4f, 1e-8f);
-  EXPECT_NEAR(effect->smoother(15).value, 1.0f, 3e-6f);
+  EXPECT_NEAR(effect->inner().smoother(16).value, 1e-4f, 1e-8f);
+  EXPECT_NEAR(effect->inner().smoother(15).value, 1.0f, 3e-6f);
 
   // An impulse: the band-pass filters pass it with unit gain at their centres,
   // so the sum stays bounded and the dry part is 1e-4.
@@ -88,11 +90,11 @@ TEST(Processing, SettledOutputIsTheSumOfTheBands) {
 TEST(Processing, ZeroSamplesChangesNothing) {
   auto effect = makeEffect();
   float in = 1.0f, out = 3.0f;
-  float* ins[2] = {&in, &in};
+  const float* ins[2] = {&in, &in};
   float* outs[2] = {&out, &out};
-  effect->processReplacing(ins, outs, 0);
+  effect->process(ins, outs, 0);
   EXPECT_EQ(out, 3.0f);
-  for (int i = 0; i < 17; ++i) EXPECT_EQ(effect->smoother(i).value, 0.0f);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(effect->inner().smoother(i).value, 0.0f);
 }
 
 TEST(Processing, InPlaceBuffersGiveTheSameResult) {
@@ -115,21 +117,21 @@ TEST(Processing, SampleRateChangeRetunesFiltersAndSmoothers) {
   std::vector<float> noise(64), out(64);
   for (int i = 0; i < 64; ++i) noise[i] = std::sin(1.3f * i);
   runStereo(*effect, noise.data(), noise.data(), out.data(), out.data(), 64);
-  EXPECT_NE(effect->band(0, 3).x1, 0.0f);
+  EXPECT_NE(effect->inner().band(0, 3).x1, 0.0f);
 
   effect->setSampleRate(48000.0f);
   effect->setSampleRate(48000.0f);
-  EXPECT_EQ(effect->getSampleRate(), 48000.0f);
+  EXPECT_EQ(effect->sampleRate(), 48000.0f);
   std::vector<float> zero(1, 0.0f), o(1);
-  const float before = effect->smoother(2).value;
+  const float before = effect->inner().smoother(2).value;
   runStereo(*effect, zero.data(), zero.data(), o.data(), o.data(), 1);
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 12; ++i) {
-      EXPECT_EQ(effect->band(c, i).sample_rate, 48000.0f);
-      EXPECT_EQ(effect->band(c, i).x2, 0.0f);  // history cleared, then one zero sample
+      EXPECT_EQ(effect->inner().band(c, i).sample_rate, 48000.0f);
+      EXPECT_EQ(effect->inner().band(c, i).x2, 0.0f);  // history cleared, then one zero sample
     }
-  for (int i = 0; i < 17; ++i) EXPECT_EQ(effect->smoother(i).attack_coef, 0.97938216f);
-  EXPECT_GT(effect->smoother(2).value, before);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(effect->inner().smoother(i).attack_coef, 0.97938216f);
+  EXPECT_GT(effect->inner().smoother(2).value, before);
 }
 
 // A rate of zero, below zero or not finite keeps the previous rate.
@@ -138,12 +140,12 @@ TEST(Processing, UnusableSampleRatesAreIgnored) {
   for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
                      std::numeric_limits<float>::infinity()}) {
     effect->setSampleRate(rate);
-    EXPECT_EQ(effect->getSampleRate(), 48000.0f);
+    EXPECT_EQ(effect->sampleRate(), 48000.0f);
   }
   std::vector<float> in(256, 0.25f), out(256);
   runStereo(*effect, in.data(), in.data(), out.data(), out.data(), 256);
   for (float v : out) ASSERT_TRUE(std::isfinite(v));
-  EXPECT_EQ(effect->band(0, 0).sample_rate, 48000.0f);
+  EXPECT_EQ(effect->inner().band(0, 0).sample_rate, 48000.0f);
 }
 
 // At host rates where the top bands reach half the sample rate the output
@@ -160,12 +162,12 @@ TEST(Processing, LowHostRatesStayFinite) {
 
 TEST(Processing, SetParameterTargetsWorkingValues) {
   auto effect = makeEffect();
-  effect->setParameter(0, 1.0f);
-  EXPECT_EQ(effect->smoother(0).target.load(), 1.0f);
-  effect->setParameter(14, 1.0f);
-  EXPECT_EQ(effect->smoother(14).target.load(), 0.95f);
-  effect->setParameter(16, 0.0f);
-  EXPECT_NEAR(effect->smoother(16).target.load(), 1e-4f, 1e-9f);
-  effect->setParameter(3, 0.7f);
-  EXPECT_EQ(effect->program(0).value(3), 0.7f);
+  effect->setValue(0, 1.0f);
+  EXPECT_EQ(effect->inner().smoother(0).target.load(), 1.0f);
+  effect->setValue(14, 1.0f);
+  EXPECT_EQ(effect->inner().smoother(14).target.load(), 0.95f);
+  effect->setValue(16, 0.0f);
+  EXPECT_NEAR(effect->inner().smoother(16).target.load(), 1e-4f, 1e-9f);
+  effect->setValue(3, 0.7f);
+  EXPECT_EQ(effect->inner().program(0).value(3), 0.7f);
 }
