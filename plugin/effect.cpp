@@ -37,6 +37,7 @@ Effect::~Effect() = default;
 void Effect::prepare(float rate, int inputs, int outputs) {
   setSampleRate(rate);
   setChannels(inputs, outputs);
+  reset();
 }
 
 void Effect::setSampleRate(float rate) { effect->setSampleRate(rate); }

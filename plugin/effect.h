@@ -47,9 +47,11 @@ class Effect {
   Effect& operator=(const Effect&) = delete;
 
   // --- Set-up -------------------------------------------------------------
-  // The rate and channel layout the next processing call runs with: 1 or 2
-  // channels each (anything else counts as 2). A rate that is not positive
-  // and finite is ignored.
+  // Starts processing afresh, as a new instance would, at this rate and
+  // channel layout (1 or 2 channels each; anything else counts as 2): what
+  // every format's activation means. Values, programs and bindings stay. A
+  // rate that is not positive and finite is ignored. While no processing
+  // runs.
   void prepare(float sampleRate, int inputs, int outputs);
   void setSampleRate(float sampleRate);
   void setChannels(int inputs, int outputs);

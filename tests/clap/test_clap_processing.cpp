@@ -137,9 +137,10 @@ Audio renderSignal(host::ClapInstance& clap, size_t frames) {
   return output;
 }
 
-// After reset, what plays next does not depend on what played before: the
-// same as a new instance with the same values, fade-in included.
-TEST(ClapProcessing, ResetSoundsAsANewInstanceWithTheSameValues) {
+// After a reset, and after the host deactivates and activates again, what
+// plays next does not depend on what played before: the same as a new
+// instance with the same values, fade-in included.
+TEST(ClapProcessing, ResetAndReactivationSoundAsANewInstanceWithTheSameValues) {
   host::ClapEventList settings;
   settings.paramValue(0, clap::kProgramParamId, 5).paramValue(0, 13, 0.3).paramValue(0, 16, 0.7);
   auto prepared = [&] {
@@ -152,11 +153,26 @@ TEST(ClapProcessing, ResetSoundsAsANewInstanceWithTheSameValues) {
   auto fresh = prepared();
   const Audio expected = renderSignal(*fresh, 6000);
 
-  auto used = prepared();
-  renderSignal(*used, 6000);
-  used->plugin()->reset(used->plugin());
-  EXPECT_EQ(renderSignal(*used, 6000), expected);
-  EXPECT_NE(renderSignal(*used, 6000), expected) << "without a reset the past is heard";
+  const struct {
+    const char* name;
+    void (*startAgain)(host::ClapInstance&);
+  } cases[] = {
+      {"reset", [](host::ClapInstance& c) { c.plugin()->reset(c.plugin()); }},
+      {"deactivate and activate",
+       [](host::ClapInstance& c) {
+         c.stopProcessing();
+         c.deactivate();
+         EXPECT_TRUE(c.activate(48000.0));
+         EXPECT_TRUE(c.startProcessing());
+       }},
+  };
+  for (const auto& c : cases) {
+    auto used = prepared();
+    renderSignal(*used, 6000);
+    c.startAgain(*used);
+    EXPECT_EQ(renderSignal(*used, 6000), expected) << c.name;
+    EXPECT_NE(renderSignal(*used, 6000), expected) << c.name << ": without it the past is heard";
+  }
 }
 
 TEST(ClapProcessing, InPlaceBuffersGiveTheSameOutput) {

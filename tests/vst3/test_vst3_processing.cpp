@@ -192,6 +192,39 @@ TEST(Vst3Processing, ProgramChangeReportsTheNewValuesAsOutputChanges) {
 
 // MIDI controllers arrive through IMidiMapping as parameter points; a
 // learned controller moves its parameter, and the move is reported.
+// Renders the test signal through a started instance in blocks of 512.
+Audio renderSignal(host::Vst3Instance& plugin, size_t frames) {
+  Audio input = signalAudio(frames), output(frames, 2);
+  for (size_t start = 0; start < frames; start += 512) {
+    const auto n = static_cast<int32_t>(std::min<size_t>(512, frames - start));
+    float* ins[2] = {input.at(0, start), input.at(1, start)};
+    float* outs[2] = {output.at(0, start), output.at(1, start)};
+    EXPECT_EQ(plugin.process(ins, 2, outs, 2, n), V3_OK);
+  }
+  return output;
+}
+
+// A host that deactivates and activates again hears what a new instance
+// with the same values plays, fade-in included: nothing of the past.
+TEST(Vst3Processing, ReactivationSoundsAsANewInstanceWithTheSameValues) {
+  auto prepared = [] {
+    auto plugin = makeVst3(linkedModule());
+    adapterOf(*plugin).effect().selectProgram(5);
+    adapterOf(*plugin).effect().setValue(13, 0.3f);
+    EXPECT_TRUE(plugin->start(48000.0, 512));
+    return plugin;
+  };
+  auto fresh = prepared();
+  const Audio expected = renderSignal(*fresh, 6000);
+
+  auto used = prepared();
+  renderSignal(*used, 6000);
+  used->stop();
+  ASSERT_TRUE(used->start(48000.0, 512));
+  EXPECT_EQ(renderSignal(*used, 6000), expected);
+  EXPECT_NE(renderSignal(*used, 6000), expected) << "without it the past is heard";
+}
+
 TEST(Vst3Midi, MappedControllersCompleteLearnAndMoveTheParameter) {
   auto plugin = makeVst3(linkedModule());
   void* object = nullptr;
