@@ -137,6 +137,15 @@ void Lattice2::resetProcessing() {
     rightBands[i].set_q(initialBandQ);
   }
   for (auto& s : smoothers) s.value = 0.0f;
+  // The cascades' sections alternate a tiny offset's sign every sample and
+  // keep it through a reset: a new instance starts it positive.
+  const float newOffset = qvsp_rbj_fields{}.offset;
+  for (int c = 0; c < 2; ++c)
+    for (qvsp_rbj_fields* section : {static_cast<qvsp_rbj_fields*>(&lowPass[c].first),
+                                     static_cast<qvsp_rbj_fields*>(&lowPass[c].second),
+                                     static_cast<qvsp_rbj_fields*>(&highPass[c].first),
+                                     static_cast<qvsp_rbj_fields*>(&highPass[c].second)})
+      section->offset = newOffset;
   applySampleRate(appliedRate);
 }
 

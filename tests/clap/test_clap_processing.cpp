@@ -168,7 +168,7 @@ TEST(ClapProcessing, ResetAndReactivationSoundAsANewInstanceWithTheSameValues) {
   };
   for (const auto& c : cases) {
     auto used = prepared();
-    renderSignal(*used, 6000);
+    renderSignal(*used, 6001);  // an odd count: the cascades' offsets flip each sample
     c.startAgain(*used);
     EXPECT_EQ(renderSignal(*used, 6000), expected) << c.name;
     EXPECT_NE(renderSignal(*used, 6000), expected) << c.name << ": without it the past is heard";

@@ -265,6 +265,12 @@ TEST(Lv2Activate, SoundsAsANewInstanceWithTheSameValues) {
 
     auto used = prepared();
     render(*used);
+    {  // and one frame more: the cascades' offsets flip their sign each sample
+      Channels in = input, out = input;
+      float* ins[2] = {in[0].data(), in[channels - 1].data()};
+      float* outs[2] = {out[0].data(), out[channels - 1].data()};
+      used->run(ins, outs, 1);
+    }
     used->reactivate();
     EXPECT_EQ(render(*used), expected);
     EXPECT_NE(render(*used), expected) << "without a new activation the past is heard";

@@ -218,7 +218,7 @@ TEST(Vst3Processing, ReactivationSoundsAsANewInstanceWithTheSameValues) {
   const Audio expected = renderSignal(*fresh, 6000);
 
   auto used = prepared();
-  renderSignal(*used, 6000);
+  renderSignal(*used, 6001);  // an odd count: the cascades' offsets flip each sample
   used->stop();
   ASSERT_TRUE(used->start(48000.0, 512));
   EXPECT_EQ(renderSignal(*used, 6000), expected);
