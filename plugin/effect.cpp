@@ -1,5 +1,6 @@
 #include "plugin/effect.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,12 +51,72 @@ int Effect::inputChannels() const { return effect->inputCount(); }
 
 int Effect::outputChannels() const { return effect->outputCount(); }
 
-void Effect::reset() { effect->resetProcessing(); }
+void Effect::reset() {
+  effect->resetProcessing();
+  // Nothing has played yet: no fade, the bypass as it stands.
+  effectMix = isBypassed() ? 0.0f : 1.0f;
+}
 
 void Effect::process(const float* const* inputs, float* const* outputs, int frames) {
-  // The effect reads the inputs and writes the outputs only; its VST 2 face
-  // spells both as float**.
-  effect->processReplacing(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+  if (effectMix == 1.0f && !bypassTarget.load(std::memory_order_relaxed)) {
+    // The effect reads the inputs and writes the outputs only; its VST 2
+    // face spells both as float**.
+    effect->processReplacing(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+    return;
+  }
+  processBypassing(inputs, outputs, frames);
+}
+
+void Effect::processBypassing(const float* const* inputs, float* const* outputs, int frames) {
+  if (frames <= 0) return;
+  const bool bypass = bypassTarget.load(std::memory_order_relaxed);
+  const int ins = effect->inputCount();
+  const int outs = effect->outputCount();
+  // A stopped bank passes the input: each output its own input, or the one
+  // input to both.
+  const auto passInput = [&](int from, int count) {
+    for (int c = 0; c < outs; ++c) {
+      const float* in = inputs[c < ins ? c : 0] + from;
+      float* out = outputs[c] + from;
+      if (in != out) std::memmove(out, in, static_cast<size_t>(count) * sizeof(float));
+    }
+  };
+  if (bypass && effectMix == 0.0f) {
+    passInput(0, frames);
+    return;
+  }
+  // Coming back from a stopped bank: it starts as a new instance does.
+  if (!bypass && effectMix == 0.0f) effect->resetProcessing();
+
+  const float rate = effect->currentSampleRate();
+  const float step = 1.0f / std::max(1.0f, rate * kBypassFadeSeconds);
+  for (int start = 0; start < frames; start += kFadePiece) {
+    const int n = std::min(kFadePiece, frames - start);
+    if (bypass && effectMix == 0.0f) {
+      passInput(start, frames - start);
+      return;
+    }
+    if (!bypass && effectMix == 1.0f) {
+      const float* in[2] = {inputs[0] + start, ins > 1 ? inputs[1] + start : nullptr};
+      float* out[2] = {outputs[0] + start, outs > 1 ? outputs[1] + start : nullptr};
+      effect->processReplacing(const_cast<float**>(in), out, frames - start);
+      return;
+    }
+    for (int c = 0; c < ins; ++c)
+      std::memcpy(fadeInputs[c], inputs[c] + start, static_cast<size_t>(n) * sizeof(float));
+    const float* in[2] = {inputs[0] + start, ins > 1 ? inputs[1] + start : nullptr};
+    float* out[2] = {outputs[0] + start, outs > 1 ? outputs[1] + start : nullptr};
+    effect->processReplacing(const_cast<float**>(in), out, n);
+    float mix = effectMix;
+    for (int s = 0; s < n; ++s) {
+      mix = bypass ? std::max(0.0f, mix - step) : std::min(1.0f, mix + step);
+      for (int c = 0; c < outs; ++c) {
+        const float dry = fadeInputs[c < ins ? c : 0][s];
+        out[c][s] = out[c][s] * mix + dry * (1.0f - mix);
+      }
+    }
+    effectMix = mix;
+  }
 }
 
 bool Effect::flushesSubnormals() const { return effect->flushesSubnormals(); }

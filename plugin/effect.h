@@ -11,6 +11,7 @@
 // state and rate may run on any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,18 @@ class Effect {
   void setFastPath(bool on);
   void setFastKernel(SimdFilterBank::Kernel kernel);
 
+  // --- Bypass -------------------------------------------------------------
+  // The host's bypass, beside the programs' parameters (no program or chunk
+  // holds it). Turning it on crossfades from the effect to the input over
+  // kBypassFadeSeconds, then the bank stops and the input passes unchanged;
+  // turning it off starts the bank from a cleared state and crossfades back.
+  // A change in the middle of a fade turns that fade round where it is.
+  // Takes effect at the start of the next processing call, so adapters
+  // split blocks at bypass events as at parameter events. Any thread.
+  static constexpr float kBypassFadeSeconds = 0.01f;
+  void setBypass(bool on) { bypassTarget.store(on, std::memory_order_relaxed); }
+  bool isBypassed() const { return bypassTarget.load(std::memory_order_relaxed); }
+
   // --- Parameters ---------------------------------------------------------
   // Normalized 0..1 values by index (0..16); an unknown index reads 0 and
   // is ignored when set. Values outside 0..1 (NaN too) are brought in range.
@@ -132,7 +145,18 @@ class Effect {
   const Lattice2& inner() const { return *effect; }
 
  private:
+  // Processes `frames` while a fade runs or the bank is stopped.
+  void processBypassing(const float* const* inputs, float* const* outputs, int frames);
+
   std::unique_ptr<Lattice2> effect;
+  std::atomic<bool> bypassTarget{false};
+  // How much of the effect is heard, 0 (bypassed) to 1; the audio thread's.
+  float effectMix = 1.0f;
+  // The inputs of the piece being faded, kept because hosts may process in
+  // place: a multiple of the effect's 16-sample sub-block, so processing in
+  // such pieces steps the glides as one call would.
+  static constexpr int kFadePiece = 256;
+  float fadeInputs[2][kFadePiece] = {};
 };
 
 }  // namespace varnel
