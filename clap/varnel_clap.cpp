@@ -257,6 +257,8 @@ void VarnelClap::applyEvent(const clap_event_header_t* event) {
       const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
       if (change->param_id == kProgramParamId) {
         applyProgram(change->value);
+      } else if (change->param_id == kBypassParamId) {
+        effect_.setBypass(change->value >= 0.5);
       } else if (change->param_id < kProgramParamId) {
         const auto index = static_cast<int>(change->param_id);
         const double v = change->value;
@@ -424,6 +426,14 @@ bool VarnelClap::paramInfo(uint32_t index, clap_param_info_t* info) const {
     info->default_value = 0.0;
     return true;
   }
+  if (index == kBypassParamId) {
+    info->flags = CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE;
+    copyText(info->name, sizeof info->name, formats::kBypassParameterName);
+    info->min_value = 0.0;
+    info->max_value = 1.0;
+    info->default_value = 0.0;
+    return true;
+  }
   const int i = static_cast<int>(index);
   info->flags = CLAP_PARAM_IS_AUTOMATABLE;
   copyText(info->name, sizeof info->name, skipBlanks(texts().getLongName(i).c_str()));
@@ -441,6 +451,10 @@ bool VarnelClap::paramValue(clap_id id, double* value) const {
     *value = effect_.program();
     return true;
   }
+  if (id == kBypassParamId) {
+    *value = effect_.isBypassed() ? 1.0 : 0.0;
+    return true;
+  }
   if (id >= kProgramParamId) return false;
   *value = effect_.value(static_cast<int>(id));
   return true;
@@ -452,6 +466,10 @@ bool VarnelClap::valueToText(clap_id id, double value, char* text, uint32_t capa
     formats::programText(effect_,
                          static_cast<int>(std::clamp(value, 0.0, double{formats::kProgramSteps})),
                          text, capacity);
+    return true;
+  }
+  if (id == kBypassParamId) {
+    copyText(text, capacity, formats::bypassText(value >= 0.5));
     return true;
   }
   if (id >= kProgramParamId) return false;
@@ -467,6 +485,12 @@ bool VarnelClap::textToValue(clap_id id, const char* text, double* value) const 
     const std::optional<int> program = formats::parseProgram(effect_, text);
     if (!program) return false;
     *value = *program;
+    return true;
+  }
+  if (id == kBypassParamId) {
+    const std::optional<bool> on = formats::parseBypass(text);
+    if (!on) return false;
+    *value = *on ? 1.0 : 0.0;
     return true;
   }
   if (id >= kProgramParamId) return false;
@@ -487,12 +511,18 @@ bool VarnelClap::saveState(const clap_ostream_t* stream) {
 
 bool VarnelClap::loadState(const clap_istream_t* stream) {
   if (!stream || !stream->read) return false;
+  // The header says which version, and so how much follows.
   formats::StateBytes state;
-  if (!readAll(stream, state, sizeof state)) return false;
+  if (!readAll(stream, state, formats::kStateHeaderSize)) return false;
+  const size_t size = formats::stateSize(state, kStateMagic);
+  if (size == 0 ||
+      !readAll(stream, state + formats::kStateHeaderSize, size - formats::kStateHeaderSize))
+    return false;
   // Anything after our state means it is not ours.
   uint8_t extra;
   if (stream->read(stream, &extra, 1) > 0) return false;
-  if (!formats::isValidState(state, kStateMagic) || !formats::applyState(effect_, state))
+  const std::span<const uint8_t> whole(state, size);
+  if (!formats::isValidState(whole, kStateMagic) || !formats::applyState(effect_, whole))
     return false;
   if (hostParamsExt)
     hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);

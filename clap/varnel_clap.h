@@ -21,7 +21,9 @@ inline constexpr char kPluginId[] = "com.quillon.varnel";
 // Parameter ids are the effect's parameter indexes 0..16; the program
 // selector follows them.
 inline constexpr clap_id kProgramParamId = Effect::kParameterCount;
-inline constexpr uint32_t kParamCount = Effect::kParameterCount + 1;
+// The host's bypass (0 or 1), after the program selector.
+inline constexpr clap_id kBypassParamId = kProgramParamId + 1;
+inline constexpr uint32_t kParamCount = Effect::kParameterCount + 2;
 
 // Parameter moves the editor makes on the UI thread, handed to the audio
 // thread (or to flush) to be reported to the host as events.

@@ -1,5 +1,7 @@
 #include "formats/program_parameter.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,16 @@ namespace varnel::formats {
 const char* skipBlanks(const char* text) {
   while (*text == ' ') ++text;
   return text;
+}
+
+const char* bypassText(bool on) { return on ? "On" : "Off"; }
+
+std::optional<bool> parseBypass(const char* text) {
+  if (!text) return std::nullopt;
+  text = skipBlanks(text);
+  for (bool on : {false, true})
+    if (strcasecmp(text, bypassText(on)) == 0 || std::strcmp(text, on ? "1" : "0") == 0) return on;
+  return std::nullopt;
 }
 
 void programText(const Effect& effect, int program, char* text, size_t capacity) {

@@ -1,6 +1,7 @@
 // Texts the CLAP and VST 3 builds give hosts: the Program parameter they
-// list after the seventeen values (its value is a program number), and the
-// value texts of the parameters, as the VST 2 build shows them.
+// list after the seventeen values (its value is a program number), the
+// Bypass parameter after it, and the value texts of the parameters, as the
+// VST 2 build shows them.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,13 @@ namespace varnel::formats {
 inline constexpr char kProgramParameterName[] = "Program";
 inline constexpr int kProgramSteps = Effect::kProgramCount - 1;
 
+inline constexpr char kBypassParameterName[] = "Bypass";
+
 const char* skipBlanks(const char* text);
+
+// "On" or "Off"; parsing takes those (any case) and 1 or 0.
+const char* bypassText(bool on);
+std::optional<bool> parseBypass(const char* text);
 
 // The stored name of `program`, brought into 0..11. Texts are cut to fit
 // `capacity` (with the terminator); nothing is written for capacity 0.

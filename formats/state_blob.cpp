@@ -1,13 +1,12 @@
 #include "formats/state_blob.h"
 
 #include <cstring>
-#include <span>
 
 namespace varnel::formats {
 
 namespace {
 
-constexpr size_t kChecksumAt = kStateHeaderSize + Effect::kBankBytes;
+constexpr uint32_t kBypassFlag = 1u;
 
 void putU32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -31,24 +30,45 @@ uint32_t stateChecksum(const uint8_t* data, size_t size) {
 }
 
 void writeState(Effect& effect, const StateMagic& magic, StateBytes& state) {
+  constexpr size_t kFlagsAt = kStateHeaderSize + Effect::kBankBytes;
   std::memcpy(state, magic, 4);
   putU32(state + 4, kStateVersion);
   putU32(state + 8, static_cast<uint32_t>(effect.program()));
   putU32(state + 12, static_cast<uint32_t>(Effect::kBankBytes));
   std::memcpy(state + kStateHeaderSize, effect.bankBytes().data(), Effect::kBankBytes);
-  putU32(state + kChecksumAt, stateChecksum(state, kChecksumAt));
+  putU32(state + kFlagsAt, effect.isBypassed() ? kBypassFlag : 0u);
+  putU32(state + kFlagsAt + 4, stateChecksum(state, kFlagsAt + 4));
 }
 
-bool isValidState(const StateBytes& state, const StateMagic& magic) {
-  return std::memcmp(state, magic, 4) == 0 && getU32(state + 4) == kStateVersion &&
-         getU32(state + 8) < static_cast<uint32_t>(Effect::kProgramCount) &&
-         getU32(state + 12) == Effect::kBankBytes &&
-         getU32(state + kChecksumAt) == stateChecksum(state, kChecksumAt);
+size_t stateSize(const uint8_t* header, const StateMagic& magic) {
+  if (std::memcmp(header, magic, 4) != 0) return 0;
+  switch (getU32(header + 4)) {
+    case 1:
+      return kStateSizeVersion1;
+    case 2:
+      return kStateSize;
+    default:
+      return 0;
+  }
 }
 
-bool applyState(Effect& effect, const StateBytes& state) {
-  return effect.loadState(std::span<const uint8_t>(state + kStateHeaderSize, Effect::kBankBytes),
-                          static_cast<int>(getU32(state + 8)));
+bool isValidState(std::span<const uint8_t> state, const StateMagic& magic) {
+  if (state.size() < kStateHeaderSize || state.size() != stateSize(state.data(), magic))
+    return false;
+  const size_t checksummed = state.size() - 4;
+  return getU32(state.data() + 8) < static_cast<uint32_t>(Effect::kProgramCount) &&
+         getU32(state.data() + 12) == Effect::kBankBytes &&
+         getU32(state.data() + checksummed) == stateChecksum(state.data(), checksummed);
+}
+
+bool applyState(Effect& effect, std::span<const uint8_t> state) {
+  const bool bypass = state.size() == kStateSize &&
+                      (getU32(state.data() + kStateHeaderSize + Effect::kBankBytes) & kBypassFlag);
+  if (!effect.loadState(state.subspan(kStateHeaderSize, Effect::kBankBytes),
+                        static_cast<int>(getU32(state.data() + 8))))
+    return false;
+  effect.setBypass(bypass);
+  return true;
 }
 
 }  // namespace varnel::formats

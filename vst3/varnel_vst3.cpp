@@ -449,6 +449,8 @@ void VarnelVst3::applyChange(v3_param_id id, double value) {
     const int program = static_cast<int>(std::lround(value * kProgramSteps));
     if (program != effect_.program()) effect_.selectProgram(program);
     hostKnownProgram.store(static_cast<float>(value), relaxed);
+  } else if (id == kBypassParamId) {
+    effect_.setBypass(value >= 0.5);
   } else if (id >= kMidiControllerParamBase && id < kMidiControllerParamBase + 128) {
     const bool wasLearning = effect_.isLearning();
     effect_.controlChange(static_cast<uint8_t>(id - kMidiControllerParamBase),
@@ -498,16 +500,22 @@ v3_result VarnelVst3::getState(v3_bstream** stream) {
   return writeAll(stream, state, kStateSize) ? V3_OK : V3_FALSE;
 }
 
-// Reads and checks a whole state; anything after it means it is not ours.
-bool VarnelVst3::readState(v3_bstream** stream, formats::StateBytes& state) const {
-  if (!usableStream(stream) || !readAll(stream, state, kStateSize)) return false;
+// Reads and checks a whole state of any version (its header says how long
+// it is); anything after it means it is not ours. Empty when it is not.
+std::span<const uint8_t> VarnelVst3::readState(v3_bstream** stream,
+                                               formats::StateBytes& state) const {
+  constexpr auto kHeader = static_cast<int32_t>(formats::kStateHeaderSize);
+  if (!usableStream(stream) || !readAll(stream, state, kHeader)) return {};
+  const auto size = static_cast<int32_t>(formats::stateSize(state, kStateMagic));
+  if (size == 0 || !readAll(stream, state + kHeader, size - kHeader)) return {};
   uint8_t extra = 0;
   int32_t n = 0;
-  if (methodsOf(stream).read(stream, &extra, 1, &n) == V3_OK && n > 0) return false;
-  return formats::isValidState(state, kStateMagic);
+  if (methodsOf(stream).read(stream, &extra, 1, &n) == V3_OK && n > 0) return {};
+  const std::span<const uint8_t> whole(state, static_cast<size_t>(size));
+  return formats::isValidState(whole, kStateMagic) ? whole : std::span<const uint8_t>();
 }
 
-bool VarnelVst3::applyState(const formats::StateBytes& state) {
+bool VarnelVst3::applyState(std::span<const uint8_t> state) {
   if (!formats::applyState(effect_, state)) return false;
   // The processor reports every value at its next block; nothing calls the
   // host from here (hosts may hold locks around setState).
@@ -516,8 +524,9 @@ bool VarnelVst3::applyState(const formats::StateBytes& state) {
 }
 
 v3_result VarnelVst3::setState(v3_bstream** stream) {
-  formats::StateBytes state;
-  if (!readState(stream, state)) return V3_FALSE;
+  formats::StateBytes bytes;
+  const std::span<const uint8_t> state = readState(stream, bytes);
+  if (state.empty()) return V3_FALSE;
   return applyState(state) ? V3_OK : V3_FALSE;
 }
 
@@ -525,11 +534,13 @@ v3_result VarnelVst3::setState(v3_bstream** stream) {
 // controller is the component, so a state it already holds changes nothing;
 // a different valid one is applied as setState would.
 v3_result VarnelVst3::setComponentState(v3_bstream** stream) {
-  formats::StateBytes state;
-  if (!readState(stream, state)) return V3_FALSE;
+  formats::StateBytes bytes;
+  const std::span<const uint8_t> state = readState(stream, bytes);
+  if (state.empty()) return V3_FALSE;
   formats::StateBytes current;
   formats::writeState(effect_, kStateMagic, current);
-  if (std::memcmp(state, current, kStateSize) == 0) return V3_OK;
+  if (state.size() == kStateSize && std::memcmp(state.data(), current, kStateSize) == 0)
+    return V3_OK;
   return applyState(state) ? V3_OK : V3_FALSE;
 }
 
@@ -547,6 +558,14 @@ v3_result VarnelVst3::parameterInfo(int32_t index, v3_param_info* info) const {
     info->step_count = kProgramSteps;
     info->default_normalised_value = 0.0;
     info->flags = V3_PARAM_IS_LIST | V3_PARAM_PROGRAM_CHANGE;
+    return V3_OK;
+  }
+  if (index == static_cast<int32_t>(kBypassParamId)) {
+    toUtf16(info->title, 128, formats::kBypassParameterName);
+    toUtf16(info->short_title, 128, formats::kBypassParameterName);
+    info->step_count = 1;
+    info->default_normalised_value = 0.0;
+    info->flags = V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_BYPASS;
     return V3_OK;
   }
   char text[Effect::kTextSize] = {};
@@ -571,6 +590,10 @@ v3_result VarnelVst3::valueToText(v3_param_id id, double value, int16_t* text) c
     toUtf16(text, 128, name);
     return V3_OK;
   }
+  if (id == kBypassParamId) {
+    toUtf16(text, 128, formats::bypassText(value >= 0.5));
+    return V3_OK;
+  }
   if (id >= kProgramParamId) return V3_INVALID_ARG;
   // The VST build's display text; its label is the parameter's units.
   char display[Effect::kTextSize] = {};
@@ -590,6 +613,12 @@ v3_result VarnelVst3::textToValue(v3_param_id id, const int16_t* text, double* v
     *value = static_cast<double>(*program) / kProgramSteps;
     return V3_OK;
   }
+  if (id == kBypassParamId) {
+    const std::optional<bool> on = formats::parseBypass(ascii);
+    if (!on) return V3_FALSE;
+    *value = *on ? 1.0 : 0.0;
+    return V3_OK;
+  }
   if (id >= kProgramParamId) return V3_INVALID_ARG;
   float normalized = 0.0f;
   if (!Effect::parseText(static_cast<int>(id), ascii, &normalized)) return V3_FALSE;
@@ -601,6 +630,7 @@ double VarnelVst3::normalizedToPlain(v3_param_id id, double value) const {
   if (!std::isfinite(value)) return 0.0;
   value = std::clamp(value, 0.0, 1.0);
   if (id == kProgramParamId) return static_cast<double>(std::lround(value * kProgramSteps));
+  if (id == kBypassParamId) return value >= 0.5 ? 1.0 : 0.0;
   if (id >= kProgramParamId) return value;
   return texts().normalizedToPlain(static_cast<int>(id), static_cast<float>(value));
 }
@@ -615,6 +645,7 @@ double VarnelVst3::plainToNormalized(v3_param_id id, double plain) const {
 
 double VarnelVst3::parameterNormalized(v3_param_id id) const {
   if (id == kProgramParamId) return static_cast<double>(effect_.program()) / kProgramSteps;
+  if (id == kBypassParamId) return effect_.isBypassed() ? 1.0 : 0.0;
   if (id >= kProgramParamId) return 0.0;
   return effect_.value(static_cast<int>(id));
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 #include "formats/host_values.h"
 #include "formats/layouts.h"
@@ -29,7 +30,9 @@ inline constexpr char kSubCategories[] = "Fx|EQ|Filter";
 // number what they show in list order give every control its VST number;
 // the program selector follows them.
 inline constexpr v3_param_id kProgramParamId = Effect::kParameterCount;
-inline constexpr int32_t kParamCount = Effect::kParameterCount + 1;
+// The host's bypass (kIsBypass: 0 or 1), after the program selector.
+inline constexpr v3_param_id kBypassParamId = kProgramParamId + 1;
+inline constexpr int32_t kParamCount = Effect::kParameterCount + 2;
 // MIDI controllers 0..127 reach the processor as these parameter ids
 // (IMidiMapping). They are not listed: hosts neither show nor automate them.
 inline constexpr v3_param_id kMidiControllerParamBase = 0x10000;
@@ -116,8 +119,8 @@ class VarnelVst3 final : public Lattice2View {
   static VarnelVst3* from(void* self) { return static_cast<Face*>(self)->owner; }
   friend struct Vtables;
 
-  bool readState(v3_bstream** stream, formats::StateBytes& state) const;
-  bool applyState(const formats::StateBytes& state);
+  std::span<const uint8_t> readState(v3_bstream** stream, formats::StateBytes& state) const;
+  bool applyState(std::span<const uint8_t> state);
   void applyChange(v3_param_id id, double value);
   void reportChanges(v3_param_changes** out, int32_t offset);
   void reportOne(v3_param_changes** out, v3_param_id id, double value, int32_t offset);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Qtractor's out-of-process plug-in scanner must list Varnel from both
-# builds: name, audio 2:2, MIDI 1:0, its controls (17 for the VST build, 18
-# with the CLAP Program parameter) and, where the build has an editor, GUI.
+# builds: name, audio 2:2, MIDI 1:0, its controls (17 for the VST build, 19
+# with the CLAP Program and Bypass parameters) and, where the build has an editor, GUI.
 # Skipped (77) where Qtractor is not installed; CI installs it.
 set -eu
 vst="$1"; clap="$2"; clap_gui="$3"
@@ -26,5 +26,5 @@ check() {  # line prefix, fields that must follow, flag that must be present or 
   fi
 }
 check VST "2:2|1:0|17:0" GUI
-if [ "$clap_gui" = 1 ]; then check CLAP "2:2|1:0|18:0" GUI; else check CLAP "2:2|1:0|18:0" ""; fi
+if [ "$clap_gui" = 1 ]; then check CLAP "2:2|1:0|19:0" GUI; else check CLAP "2:2|1:0|19:0" ""; fi
 echo "Qtractor's scanner lists both builds"

@@ -1,5 +1,6 @@
 // varnel.clap through our CLAP host: identity, life cycle (documented and
 // hostile orders), ports, parameters and their texts, host mistakes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -204,7 +205,7 @@ TEST(ClapPorts, LayoutsAreChosenOnlyWhileDeactivated) {
 TEST(ClapParams, InfoComesFromTheParameterTable) {
   auto clap = makeClap();
   auto vst = makeVst();
-  ASSERT_EQ(clap->paramCount(), 18u);
+  ASSERT_EQ(clap->paramCount(), 19u);
   const Lattice2ParameterManager table;
   for (uint32_t i = 0; i < 17; ++i) {
     auto info = clap->paramInfo(i);
@@ -225,7 +226,16 @@ TEST(ClapParams, InfoComesFromTheParameterTable) {
   EXPECT_STREQ(program->name, "Program");
   EXPECT_EQ(program->flags & CLAP_PARAM_IS_STEPPED, static_cast<uint32_t>(CLAP_PARAM_IS_STEPPED));
   EXPECT_EQ(program->max_value, 11.0);
-  EXPECT_FALSE(clap->paramInfo(18));
+  // The host's bypass: the one parameter flagged so, a stepped 0..1.
+  auto bypass = clap->paramInfo(clap::kBypassParamId);
+  ASSERT_TRUE(bypass);
+  EXPECT_EQ(bypass->id, 18u);
+  EXPECT_STREQ(bypass->name, "Bypass");
+  EXPECT_EQ(bypass->flags, static_cast<uint32_t>(CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED |
+                                                 CLAP_PARAM_IS_AUTOMATABLE));
+  EXPECT_EQ(bypass->max_value, 1.0);
+  EXPECT_EQ(bypass->default_value, 0.0);
+  EXPECT_FALSE(clap->paramInfo(19));
   EXPECT_FALSE(clap->paramInfo(UINT32_MAX));
 }
 
@@ -235,7 +245,7 @@ TEST(ClapParams, UnknownIdsAndNullBuffersAreRefused) {
   const clap_plugin_t* plugin = clap->plugin();
   double value = 0.0;
   char text[64];
-  for (clap_id id : {18u, 1000u, CLAP_INVALID_ID}) {
+  for (clap_id id : {19u, 1000u, CLAP_INVALID_ID}) {
     EXPECT_FALSE(params->get_value(plugin, id, &value));
     EXPECT_FALSE(params->value_to_text(plugin, id, 0.5, text, sizeof text));
     EXPECT_FALSE(params->text_to_value(plugin, id, "0.5", &value));
@@ -350,6 +360,38 @@ TEST(ClapParams, FlushAppliesValuesWhileDeactivatedAndIgnoresStrangeEvents) {
   // Nothing the host sent is echoed back to it.
   for (const auto& e : clap->outputEvents()) EXPECT_NE(e.paramId, 15u);
   clap->flush(nullptr);  // nothing to do
+}
+
+// The host's bypass acts at its sample: before it the block is the effect's,
+// once the 10 ms fade is over the input itself; texts say On and Off.
+TEST(ClapParams, BypassActsAtItsSampleAndPassesTheInput) {
+  auto bypassed = makeClap();
+  auto plain = makeClap();
+  for (auto* c : {bypassed.get(), plain.get()}) {
+    ASSERT_TRUE(c->activate(44100.0));
+    ASSERT_TRUE(c->startProcessing());
+  }
+  constexpr uint32_t kFrames = 1024, kAt = 100, kFade = 441;
+  Audio in = signalAudio(kFrames, 2), out(kFrames, 2), expected(kFrames, 2);
+  float* ins[2] = {in.at(0, 0), in.at(1, 0)};
+  float* outs[2] = {out.at(0, 0), out.at(1, 0)};
+  float* expectedOuts[2] = {expected.at(0, 0), expected.at(1, 0)};
+  host::ClapEventList events;
+  events.paramValue(kAt, clap::kBypassParamId, 1.0);
+  ASSERT_EQ(bypassed->process(ins, 2, outs, 2, kFrames, &events), CLAP_PROCESS_CONTINUE);
+  ASSERT_EQ(plain->process(ins, 2, expectedOuts, 2, kFrames), CLAP_PROCESS_CONTINUE);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_TRUE(std::equal(out.channels[c].begin(), out.channels[c].begin() + kAt,
+                           expected.channels[c].begin()));
+    EXPECT_TRUE(std::equal(out.channels[c].begin() + kAt + kFade, out.channels[c].end(),
+                           in.channels[c].begin() + kAt + kFade));
+  }
+  EXPECT_EQ(*bypassed->paramValue(clap::kBypassParamId), 1.0);
+  EXPECT_EQ(bypassed->valueText(clap::kBypassParamId, 1.0), "On");
+  EXPECT_EQ(bypassed->valueText(clap::kBypassParamId, 0.0), "Off");
+  EXPECT_EQ(bypassed->textValue(clap::kBypassParamId, "off"), 0.0);
+  EXPECT_EQ(bypassed->textValue(clap::kBypassParamId, "1"), 1.0);
+  EXPECT_FALSE(bypassed->textValue(clap::kBypassParamId, "maybe"));
 }
 
 }  // namespace

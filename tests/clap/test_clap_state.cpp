@@ -5,6 +5,7 @@
 
 #include "clap_fixture.h"
 #include "plugin/lattice2.h"
+#include "tests/support/state_versions.h"
 
 namespace varnel::test {
 namespace {
@@ -155,6 +156,29 @@ TEST(ClapState, LoadingWhileProcessingTakesEffect) {
   EXPECT_TRUE(programReported);
 }
 
+// The bypass is saved with the session; a state saved before the bypass
+// existed (version 1) loads with its bank and program, not bypassed.
+TEST(ClapState, BypassIsSavedAndOlderStatesLoadNotBypassed) {
+  auto bypassed = editedSession();
+  host::ClapEventList events;
+  events.paramValue(0, clap::kBypassParamId, 1.0);
+  bypassed->flush(&events);
+  ASSERT_EQ(*bypassed->paramValue(clap::kBypassParamId), 1.0);
+  const std::vector<uint8_t> state = saved(*bypassed);
+
+  auto restored = makeClap(linkedLibrary());
+  ASSERT_TRUE(restored->loadState(state));
+  EXPECT_EQ(*restored->paramValue(clap::kBypassParamId), 1.0);
+  EXPECT_EQ(saved(*restored), state);
+
+  ASSERT_TRUE(restored->loadState(versionOneOf(state)));
+  EXPECT_EQ(*restored->paramValue(clap::kBypassParamId), 0.0);
+  EXPECT_EQ(*restored->paramValue(clap::kProgramParamId),
+            *bypassed->paramValue(clap::kProgramParamId));
+  for (clap_id id = 0; id < clap::kProgramParamId; ++id)
+    EXPECT_EQ(*restored->paramValue(id), *bypassed->paramValue(id)) << id;
+}
+
 // Refused state leaves the instance exactly as it was: same state, same
 // parameter values.
 void expectRefused(const std::vector<uint8_t>& data, const char* what, size_t step = SIZE_MAX) {
@@ -168,7 +192,7 @@ void expectRefused(const std::vector<uint8_t>& data, const char* what, size_t st
 TEST(ClapState, DamagedTruncatedAndForeignStateIsRefused) {
   auto other = makeClap(linkedLibrary());
   const std::vector<uint8_t> good = saved(*other);
-  ASSERT_EQ(good.size(), 1364u);
+  ASSERT_EQ(good.size(), 1368u);
 
   for (size_t length : {size_t{0}, size_t{1}, size_t{4}, size_t{16}, size_t{700}, good.size() - 1})
     expectRefused(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)),
@@ -182,7 +206,7 @@ TEST(ClapState, DamagedTruncatedAndForeignStateIsRefused) {
   std::vector<uint8_t> longer = good;
   longer.push_back(0);
   expectRefused(longer, "trailing bytes");
-  expectRefused(std::vector<uint8_t>(1364, 0xAB), "foreign bytes");
+  expectRefused(std::vector<uint8_t>(good.size(), 0xAB), "foreign bytes");
   expectRefused(std::vector<uint8_t>(100000, 0), "foreign and large");
 }
 

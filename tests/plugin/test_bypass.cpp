@@ -65,8 +65,8 @@ TEST(Bypass, FadesWithoutAClickAndOtherwiseChangesNothing) {
   } signals[] = {{"sine", sine}, {"noise", noise}};
   for (const auto& signal : signals)
     for (int position : {0, 1, 15, 16, 17, 100, 255, 256, 257, 511}) {
-      const std::string where = std::string(signal.name) + ", toggled at " +
-                                std::to_string(position) + " in a block";
+      const std::string where =
+          std::string(signal.name) + ", toggled at " + std::to_string(position) + " in a block";
       const std::vector<Toggle> toggles = {{2 * kBlock + position, true},
                                            {6 * kBlock + position, false},
                                            {10 * kBlock + position, true},
@@ -107,8 +107,9 @@ TEST(Bypass, FadesWithoutAClickAndOtherwiseChangesNothing) {
           if (mix == 1.0f) ASSERT_EQ(o, w) << where << ", frame " << n;
           if (mix == 0.0f) ASSERT_EQ(o, d) << where << ", frame " << n;
           if (n == 0) continue;
-          const float allowed = std::max(std::fabs(w - wet[c][n - 1]), std::fabs(d - in[c][n - 1])) +
-                                std::fabs(wet[c][n - 1] - in[c][n - 1]) * kFadeStep + 1e-6f;
+          const float allowed =
+              std::max(std::fabs(w - wet[c][n - 1]), std::fabs(d - in[c][n - 1])) +
+              std::fabs(wet[c][n - 1] - in[c][n - 1]) * kFadeStep + 1e-6f;
           ASSERT_LE(std::fabs(o - out[c][n - 1]), allowed) << where << ", frame " << n;
         }
       }

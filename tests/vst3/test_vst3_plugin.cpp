@@ -1,6 +1,7 @@
 // Varnel.vst3 as a host meets it: the factory and its class, the buses and
 // arrangements, the parameters with the VST build's texts, and the host
 // mistakes the plug-in must survive.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -103,10 +104,10 @@ TEST(Vst3Instance, AcceptsStereoMonoAndMonoToStereoOnly) {
   EXPECT_FALSE(plugin->setLayout(1, 1));
 }
 
-TEST(Vst3Parameters, SeventeenInVstOrderThenTheProgram) {
+TEST(Vst3Parameters, SeventeenInVstOrderThenTheProgramAndTheBypass) {
   auto plugin = makeVst3();
   auto vst = makeVst();
-  ASSERT_EQ(plugin->parameterCount(), 18);
+  ASSERT_EQ(plugin->parameterCount(), 19);
   for (int32_t i = 0; i < 17; ++i) {
     v3_param_info info = {};
     ASSERT_TRUE(plugin->parameterInfo(i, &info));
@@ -130,7 +131,13 @@ TEST(Vst3Parameters, SeventeenInVstOrderThenTheProgram) {
   EXPECT_TRUE(info.flags & V3_PARAM_PROGRAM_CHANGE);
   EXPECT_TRUE(info.flags & V3_PARAM_IS_LIST);
   EXPECT_FALSE(info.flags & V3_PARAM_CAN_AUTOMATE);
-  EXPECT_FALSE(plugin->parameterInfo(18, &info));
+  ASSERT_TRUE(plugin->parameterInfo(18, &info));
+  EXPECT_EQ(info.param_id, vst3::kBypassParamId);
+  EXPECT_EQ(host::fromUtf16(info.title, 128), "Bypass");
+  EXPECT_EQ(info.step_count, 1);
+  EXPECT_EQ(info.flags, V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_BYPASS);
+  EXPECT_EQ(info.default_normalised_value, 0.0);
+  EXPECT_FALSE(plugin->parameterInfo(19, &info));
   EXPECT_FALSE(plugin->parameterInfo(-1, &info));
   // Titles as hosts show them: 6 is the 700 Hz band, 14 the bandwidth.
   plugin->parameterInfo(6, &info);
@@ -222,6 +229,32 @@ TEST(Vst3Lifecycle, ManyInstancesAndRepeatedActivation) {
     a->stop();
   }
   ASSERT_TRUE(b->start(96000.0, 32));
+}
+
+// The host's bypass acts at its sample: before it the block is the effect's,
+// once the 10 ms fade is over the input itself.
+TEST(Vst3Parameters, BypassActsAtItsSampleAndPassesTheInput) {
+  auto bypassed = makeVst3();
+  auto plain = makeVst3();
+  for (auto* p : {bypassed.get(), plain.get()}) ASSERT_TRUE(p->start(44100.0, 1024));
+  constexpr int32_t kFrames = 1024, kAt = 100, kFade = 441;
+  Audio in = signalAudio(kFrames, 2), out(kFrames, 2), expected(kFrames, 2);
+  float* ins[2] = {in.at(0, 0), in.at(1, 0)};
+  float* outs[2] = {out.at(0, 0), out.at(1, 0)};
+  float* expectedOuts[2] = {expected.at(0, 0), expected.at(1, 0)};
+  host::Vst3ParamChanges changes;
+  changes.add(vst3::kBypassParamId, kAt, 1.0);
+  ASSERT_EQ(bypassed->process(ins, 2, outs, 2, kFrames, &changes), V3_OK);
+  ASSERT_EQ(plain->process(ins, 2, expectedOuts, 2, kFrames), V3_OK);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_TRUE(std::equal(out.channels[c].begin(), out.channels[c].begin() + kAt,
+                           expected.channels[c].begin()));
+    EXPECT_TRUE(std::equal(out.channels[c].begin() + kAt + kFade, out.channels[c].end(),
+                           in.channels[c].begin() + kAt + kFade));
+  }
+  EXPECT_EQ(bypassed->parameterValue(vst3::kBypassParamId), 1.0);
+  EXPECT_EQ(bypassed->parameterText(vst3::kBypassParamId, 1.0), "On");
+  EXPECT_EQ(bypassed->parameterText(vst3::kBypassParamId, 0.0), "Off");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/state_blob.h"
+#include "tests/support/state_versions.h"
 #include "vst3_fixture.h"
 
 namespace varnel::test {
@@ -47,6 +48,27 @@ TEST(Vst3State, RoundTripKeepsProgramValuesAndBindings) {
   EXPECT_EQ(stateOf(*loaded), saved);
 }
 
+// The bypass is saved with the session; a state saved before the bypass
+// existed (version 1) loads with its bank and program, not bypassed.
+TEST(Vst3State, BypassIsSavedAndOlderStatesLoadNotBypassed) {
+  auto bypassed = editedInstance();
+  host::Vst3ParamChanges changes;
+  changes.add(vst3::kBypassParamId, 0, 1.0);
+  ASSERT_EQ(bypassed->process(nullptr, 0, nullptr, 0, 0, &changes), V3_OK);
+  ASSERT_EQ(bypassed->parameterValue(vst3::kBypassParamId), 1.0);
+  const std::vector<uint8_t> state = stateOf(*bypassed);
+
+  auto restored = makeVst3(linkedModule());
+  ASSERT_EQ(restored->loadState(state), V3_OK);
+  EXPECT_EQ(restored->parameterValue(vst3::kBypassParamId), 1.0);
+  EXPECT_EQ(stateOf(*restored), state);
+
+  ASSERT_EQ(restored->loadState(versionOneOf(state)), V3_OK);
+  EXPECT_EQ(restored->parameterValue(vst3::kBypassParamId), 0.0);
+  for (v3_param_id id = 0; id <= vst3::kProgramParamId; ++id)
+    EXPECT_EQ(restored->parameterValue(id), bypassed->parameterValue(id)) << id;
+}
+
 TEST(Vst3State, StreamsThatDeliverInPiecesAreRead) {
   auto edited = editedInstance();
   const std::vector<uint8_t> saved = stateOf(*edited);
@@ -74,7 +96,8 @@ TEST(Vst3State, DamagedStateIsRefusedWithoutEffect) {
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 16)},
       {"one byte more", longer},
       {"foreign magic", changed(0, 'X')},
-      {"newer version", changed(4, 2)},
+      {"newer version", changed(4, 3)},
+      {"older version, newer size", changed(4, 1)},
       {"program 12", changed(8, 12)},
       {"bank size", changed(12, static_cast<uint8_t>(good[12] + 1))},
       {"bank byte", changed(100, static_cast<uint8_t>(good[100] ^ 0x40))},
