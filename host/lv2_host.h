@@ -117,6 +117,7 @@ class Instance {
     sequenceType_ = urids.map(LV2_ATOM__Sequence);
     objectType_ = urids.map(LV2_ATOM__Object);
     for (int i = 0; i < kNumParams; ++i) descriptor_->connect_port(handle_, i, &controls[i]);
+    descriptor_->connect_port(handle_, layout_.enabled(), &enabled);
     if (connectAtoms) {
       descriptor_->connect_port(handle_, layout_.control(), control_.data());
       descriptor_->connect_port(handle_, layout_.notify(), notify_.data());
@@ -142,6 +143,8 @@ class Instance {
 
   // Control port values in the parameters' own units.
   float controls[kNumParams] = {};
+  // The lv2:enabled port: 0 bypasses, as a host's bypass button does.
+  float enabled = 1.0f;
 
   // Events for the next run (all at frame 0).
   void controlChange(uint8_t controller, uint8_t value, uint8_t channel = 0) {

@@ -159,7 +159,13 @@ void plugin(std::ostream& out, const Params& params, const char* pluginUri, int 
       << "    lv2:portProperty lv2:connectionOptional ;\n"
       << "    rsz:minimumSize 4096 ;\n"
       << "    lv2:index " << layout.notify() << " ;\n"
-      << "    lv2:symbol \"notify\" ;\n    lv2:name \"Notify\"\n  ] .\n\n";
+      << "    lv2:symbol \"notify\" ;\n    lv2:name \"Notify\"\n  ] ,\n"
+      << "  [\n    a lv2:InputPort , lv2:ControlPort ;\n"
+      << "    lv2:designation lv2:enabled ;\n"
+      << "    lv2:portProperty lv2:toggled , lv2:connectionOptional ;\n"
+      << "    lv2:index " << layout.enabled() << " ;\n"
+      << "    lv2:symbol \"enabled\" ;\n    lv2:name \"Enabled\" ;\n"
+      << "    lv2:default 1 ;\n    lv2:minimum 0 ;\n    lv2:maximum 1\n  ] .\n\n";
 }
 
 void userInterface(std::ostream& out) {

@@ -125,6 +125,8 @@ class VarnelLv2 {
       control_ = static_cast<const LV2_Atom_Sequence*>(data);
     else if (p == layout_.notify())
       notify_ = static_cast<LV2_Atom_Sequence*>(data);
+    else if (p == layout_.enabled())
+      enabled_ = static_cast<const float*>(data);
   }
 
   // Hosts activate after instantiating and again after a bypass, a rate
@@ -137,6 +139,8 @@ class VarnelLv2 {
     const ProcessingFpMode fpMode(effect_.flushesSubnormals());
     readControlPorts();
     readControlSequence();
+    // A host that leaves the port unconnected never bypasses.
+    if (enabled_) effect_.setBypass(*enabled_ < 0.5f);
     for (int c = 0; c < layout_.channels; ++c)
       if (!inputs_[c] || !outputs_[c]) return;
     // The whole block in one call, as a VST host hands it over, so both
@@ -296,6 +300,7 @@ class VarnelLv2 {
   LV2_Atom_Forge forge_{};
 
   const float* controls_[kNumParams] = {};
+  const float* enabled_ = nullptr;
   float* inputs_[2] = {};
   float* outputs_[2] = {};
   const LV2_Atom_Sequence* control_ = nullptr;

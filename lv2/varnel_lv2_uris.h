@@ -46,7 +46,10 @@ struct PortLayout {
   int firstAudioOut() const { return kNumParams + channels; }
   int control() const { return kNumParams + 2 * channels; }  // atom in: MIDI and UI messages
   int notify() const { return control() + 1; }               // atom out: reports to the UI
-  int count() const { return notify() + 1; }
+  // lv2:enabled: 1 processes, 0 is the host's bypass (crossfaded). Last, so
+  // no port before it moved when it came.
+  int enabled() const { return notify() + 1; }
+  int count() const { return enabled() + 1; }
 };
 
 // The stable symbol of parameter `index`: its port's lv2:symbol.

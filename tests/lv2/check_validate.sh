@@ -18,7 +18,7 @@ presets="Banked|Half the Bands|The Other Half|Mids Scoop|Low Ringing|Mid Ringing
 for uri in $stereo_uri $mono_uri; do
   lv2info "$uri" >"$work/info.txt" 2>&1 || { cat "$work/info.txt"; exit 1; }
   ports=$(grep -c "^	Port [0-9]*:" "$work/info.txt")
-  want=$([ $uri = $stereo_uri ] && echo 23 || echo 21)
+  want=$([ $uri = $stereo_uri ] && echo 24 || echo 22)
   [ "$ports" -eq "$want" ] || { cat "$work/info.txt"; echo "$uri: $ports ports, want $want"; exit 1; }
   IFS='|'
   for name in $presets; do

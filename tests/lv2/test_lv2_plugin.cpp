@@ -277,6 +277,39 @@ TEST(Lv2Activate, SoundsAsANewInstanceWithTheSameValues) {
   }
 }
 
+// The host's bypass through the lv2:enabled port (Ardour's bypass button):
+// the input passes once the fade is over, and the bank comes back as a new
+// instance's: bit for bit a new instance's output once it has faded in.
+TEST(Lv2Bypass, EnabledPortBypassesAndBringsTheBankBackAfresh) {
+  constexpr int kBlock = 512, kFade = 441;
+  const Channels input = testSignal(2, 8 * kBlock, 5);
+  auto run = [&](Instance& lv2, Channels& out, int block) {
+    Channels in = input;
+    float* ins[2] = {in[0].data() + block * kBlock, in[1].data() + block * kBlock};
+    float* outs[2] = {out[0].data() + block * kBlock, out[1].data() + block * kBlock};
+    lv2.run(ins, outs, kBlock);
+  };
+  auto lv2 = makeLv2(2);
+  auto fresh = makeLv2(2);
+  Channels out(2, std::vector<float>(input[0].size())), expected = out;
+  run(*lv2, out, 0);
+  lv2->enabled = 0.0f;
+  for (int block = 1; block < 4; ++block) run(*lv2, out, block);
+  for (int c = 0; c < 2; ++c)
+    EXPECT_TRUE(std::equal(out[c].begin() + kBlock + kFade, out[c].begin() + 4 * kBlock,
+                           input[c].begin() + kBlock + kFade))
+        << "bypassed, channel " << c;
+  lv2->enabled = 1.0f;
+  for (int block = 4; block < 8; ++block) {
+    run(*lv2, out, block);
+    run(*fresh, expected, block);
+  }
+  for (int c = 0; c < 2; ++c)
+    EXPECT_TRUE(std::equal(out[c].begin() + 4 * kBlock + kFade, out[c].end(),
+                           expected[c].begin() + 4 * kBlock + kFade))
+        << "back, channel " << c;
+}
+
 // ---------------------------------------------------------------------------
 // State
 
@@ -637,6 +670,20 @@ TEST(Lv2Bundle, PortsUseOnlyStandardUnits) {
     const std::string symbol = varnel::lv2::parameterSymbol(i);
     const std::string expected = i == varnel::kBandwidth ? "" : "units:db";
     EXPECT_EQ(unitsBySymbol[symbol], std::vector<std::string>(2, expected)) << symbol;
+  }
+}
+
+// The bypass port: lv2:enabled, after every port that came before it, so
+// saved sessions and presets keep their indexes and symbols.
+TEST(Lv2Bundle, TheEnabledPortComesLastWithTheEnabledDesignation) {
+  const std::string text = bundleText();
+  for (int channels : {2, 1}) {
+    const varnel::lv2::PortLayout layout{channels};
+    EXPECT_EQ(layout.enabled(), layout.notify() + 1);
+    const std::regex port("lv2:designation lv2:enabled ;[^\\]]*lv2:index " +
+                          std::to_string(layout.enabled()) +
+                          " ;\\s*lv2:symbol \"enabled\"[^\\]]*lv2:default 1 ;");
+    EXPECT_TRUE(std::regex_search(text, port)) << channels << " channels";
   }
 }
 
