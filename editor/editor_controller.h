@@ -33,6 +33,11 @@ class EditorController {
   // size. Called from the editor's idle, never while its window is
   // handling input, so the host may call the plug-in's editor meanwhile.
   virtual bool requestWindowSize(int /*width*/, int /*height*/) { return false; }
+  // A bypass of the effect, offered in the panel's menu where no host gives
+  // the user one of its own (varnel live). Off by default.
+  virtual bool offersBypass() const { return false; }
+  virtual bool isBypassed() const { return false; }
+  virtual void setBypassed(bool /*on*/) {}
 
  protected:
   ~EditorController() = default;

@@ -36,6 +36,8 @@ constexpr double kMenuScales[] = {1.0, 1.5, 2.0};
 constexpr int kScaleMenuTag = 19;
 
 constexpr int kMenuEntries = static_cast<int>(std::size(kMenuScales));
+// After the scales, where the controller offers it.
+constexpr const char* kBypassEntry = "Bypass";
 
 namespace palette = varnel::palette;
 
@@ -166,8 +168,10 @@ bool Lattice2Editor::open(void* parentWindow) {
   std::vector<std::string> entries;
   for (double scale : kMenuScales)
     entries.push_back(std::to_string(std::lround(scale * 100)) + " %");
+  if (controller.offersBypass()) entries.push_back(kBypassEntry);
   menu->setEntries(entries);
   menu->setChecked(menuEntryOf(windowScale));
+  menu->setToggled(kMenuEntries, controller.isBypassed());
   frame->addView(menu);
   frame->setContextMenu(menu);
 
@@ -361,6 +365,11 @@ void Lattice2Editor::valueChanged(CControl* control) {
   const long tag = control->getTag();
   if (control == menu && menu->getChosen() >= 0 && menu->getChosen() < kMenuEntries) {
     pendingChoice = kMenuScales[menu->getChosen()];  // applied after the input, at idle
+    return;
+  }
+  if (control == menu && menu->getChosen() == kMenuEntries) {
+    controller.setBypassed(!controller.isBypassed());
+    menu->setToggled(kMenuEntries, controller.isBypassed());
     return;
   }
   if (isParameter(tag)) controller.changeParameter(static_cast<int>(tag), control->getValue());

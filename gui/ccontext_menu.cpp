@@ -44,6 +44,12 @@ void CContextMenu::setChecked(int index) {
   setDirty();
 }
 
+void CContextMenu::setToggled(int index, bool on) {
+  toggled = index >= 0 && index < static_cast<int>(entries.size()) ? index : kNone;
+  toggledOn = on;
+  setDirty();
+}
+
 CPoint CContextMenu::extent() const {
   // Text measures the same on any surface: a one-pixel scratch one will do.
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
@@ -161,7 +167,7 @@ void CContextMenu::draw(CDrawContext* context) {
       cairo_fill(cr);
     }
     const CColor& ink = lit ? colours.litText : colours.text;
-    if (i == checked) {
+    if (i == checked || isToggled(i)) {
       const double x = row.left + 6, y = row.top + row.height() / 2.0;
       cairo_move_to(cr, x, y);
       cairo_line_to(cr, x + 3.5, y + 4);

@@ -27,6 +27,10 @@ class CContextMenu : public CControl {
   // The entry shown with a check mark (kNone: no mark).
   void setChecked(int index);
   int getChecked() const { return checked; }
+  // An entry that is checked on its own, beside the one above (a switch
+  // among choices): marked while `on`.
+  void setToggled(int index, bool on);
+  bool isToggled(int index) const { return index == toggled && toggledOn; }
 
   void popup(CPoint where);
   void close();
@@ -53,6 +57,8 @@ class CContextMenu : public CControl {
   std::string heading;
   std::vector<std::string> entries;
   int checked = kNone;
+  int toggled = kNone;
+  bool toggledOn = false;
   int chosen = kNone;
   int highlighted = kNone;
   bool open = false;

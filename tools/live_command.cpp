@@ -58,6 +58,9 @@ options:
                            (repeatable)
   --auto-connect           connect to the system's capture and playback ports
   --no-gui                 no editor window: a headless filter
+  --bypass                 start bypassed: the input passes unchanged until
+                           "Bypass" is unchecked in the editor's menu
+                           (right-click the panel)
   --scale S                draw the editor at S device pixels per pixel (1, 1.5
                            or 2; default: as for gui)
   --screenshot FILE.png    show the editor, save a picture of it and exit
@@ -77,6 +80,7 @@ constexpr size_t kBankSize = Effect::kBankBytes;
 struct LiveOptions {
   std::string clientName = "Varnel";
   bool mono = false;
+  bool bypass = false;
   bool gui = true;
   bool autoConnect = false;
   double scale = 0;  // 0: automatic
@@ -93,6 +97,11 @@ struct LiveOptions {
 class LiveEditorController final : public formats::EffectEditorController {
  public:
   explicit LiveEditorController(Effect& effect) : EffectEditorController(effect) {}
+
+  // The application has no host to bypass it: the editor's menu does.
+  bool offersBypass() const override { return true; }
+  bool isBypassed() const override { return effect_.isBypassed(); }
+  void setBypassed(bool on) override { effect_.setBypass(on); }
 
   // The application's own window follows the editor's size.
   bool requestWindowSize(int width, int height) override {
@@ -169,6 +178,7 @@ LiveOptions parseOptions(const ParsedArguments& args) {
   if (options.clientName.size() > 63) throw UsageError("--name takes at most 63 characters");
   options.mono = args.has("--mono");
   options.gui = !args.has("--no-gui");
+  options.bypass = args.has("--bypass");
   options.autoConnect = args.has("--auto-connect");
   options.statePath = args.value("--state");
   options.screenshot = args.value("--screenshot");
@@ -233,6 +243,10 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
   LiveEngine engine(options.clientName, options.mono);
   if (!engine.loadBank(start.bank, start.program))
     throw ToolError("the effect refused the settings");  // sizes checked above: not expected
+  if (options.bypass) {
+    engine.effect().setBypass(true);
+    engine.effect().reset();  // nothing has played: bypassed from the first sample, no fade
+  }
   const std::string name = engine.clientName();
 
   std::unique_ptr<EditorWindow> shown;
@@ -316,6 +330,7 @@ int runLive(const CommandContext& ctx, Arguments arguments) {
                                                            {"--connect-out", true},
                                                            {"--auto-connect", false},
                                                            {"--no-gui", false},
+                                                           {"--bypass", false},
                                                            {"--scale", true},
                                                            {"--screenshot", true}},
                                                           true);

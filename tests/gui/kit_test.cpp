@@ -336,6 +336,17 @@ TEST_F(ContextMenu, ARightPressNoViewTakesOpensItAndAPressOnARowChooses) {
   EXPECT_EQ(recorder.log, (Log{"valueChanged 30 0"}));
 }
 
+// A switch beside the choices: its mark is its own, the choice's stays.
+TEST_F(ContextMenu, AToggledEntryIsMarkedBesideTheCheckedOne) {
+  menu->setToggled(2, true);
+  EXPECT_TRUE(menu->isToggled(2));
+  EXPECT_EQ(menu->getChecked(), 1);
+  menu->setToggled(2, false);
+  EXPECT_FALSE(menu->isToggled(2));
+  menu->setToggled(3, true);  // no such entry
+  EXPECT_FALSE(menu->isToggled(3));
+}
+
 TEST_F(ContextMenu, APressOutsideClosesItWithoutAChoice) {
   frame->onMouseDown(CPoint(10, 10), kRButton);
   ASSERT_TRUE(menu->isOpen());

@@ -183,6 +183,23 @@ TEST_F(Live, PlaysWhatRenderRendersAtTheServersPeriod) {
   }
 }
 
+// Started with --bypass, the application passes its input unchanged from
+// the first sample (no fade: nothing played before).
+TEST_F(Live, BypassPassesTheInputUnchanged) {
+  TempDir caseDir;
+  JackServer jack(48000, 256, caseDir / "jackd.log");
+  ASSERT_TRUE(jack.ready()) << fileText(caseDir / "jackd.log");
+  auto live = startLive({"--bypass", "--program", "3"}, caseDir / "live.log");
+  ASSERT_TRUE(liveIsRunning(caseDir / "live.log")) << fileText(caseDir / "live.log");
+  TestClient tester(2, "Varnel");
+  ASSERT_TRUE(tester.ready());
+  const auto signal = testSignal(2, 48000);
+  ASSERT_TRUE(tester.playAndRecord(signal, signal[0].size() + 4 * 256));
+  EXPECT_EQ(matchingOffset(tester, signal, signal[0].size(), 256), 0);
+  live->signal(SIGTERM);
+  EXPECT_EQ(live->waitExit(10), 0) << fileText(caseDir / "live.log");
+}
+
 TEST_F(Live, ControllerMovesItsBoundParameterAndStateIsSavedOnSigterm) {
   ASSERT_TRUE(startServer(48000, 256));
   writeFile(dir / "bound.fxb", bankWithWetLevelOn74());
