@@ -19,8 +19,6 @@ using namespace varnel::fuzz;
 
 namespace {
 
-constexpr size_t kChecksummed = 16 + 12 * sizeof(Lattice2Program);
-
 std::shared_ptr<varnel::host::ClapLibrary> library() {
   static auto lib = varnel::host::ClapLibrary::fromEntry(&clap_entry, "fuzz", nullptr);
   return lib;
@@ -54,9 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = input.u8();
   const size_t step = (mode & 15) == 0 ? SIZE_MAX : (mode & 15);
   std::vector<uint8_t> state = input.rest();
-  if ((mode & 0x10) && state.size() >= kChecksummed + 4) {
-    const uint32_t crc = varnel::formats::stateChecksum(state.data(), kChecksummed);
-    for (int i = 0; i < 4; ++i) state[kChecksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
+  // Version 1 closes with the checksum after the bank, version 2 after a
+  // flags word.
+  const size_t checksummed = state.size() > 4 && state[4] == 1
+                                 ? varnel::formats::kStateSizeVersion1 - 4
+                                 : varnel::formats::kStateSize - 4;
+  if ((mode & 0x10) && state.size() >= checksummed + 4) {
+    const uint32_t crc = varnel::formats::stateChecksum(state.data(), checksummed);
+    for (int i = 0; i < 4; ++i) state[checksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
   }
 
   static Instance primary, secondary;

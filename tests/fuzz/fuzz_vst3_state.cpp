@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < state.size() && i < over.size(); ++i) over[i] ^= state[i];
     state = over;
   }
-  const size_t checksummed = varnel::formats::kStateSize - 4;
+  // Version 1 closes with the checksum after the bank, version 2 after a
+  // flags word.
+  const size_t checksummed = state.size() > 4 && state[4] == 1
+                                 ? varnel::formats::kStateSizeVersion1 - 4
+                                 : varnel::formats::kStateSize - 4;
   if ((mode & 0x10) && state.size() >= checksummed + 4) {
     const uint32_t crc = varnel::formats::stateChecksum(state.data(), checksummed);
     for (int i = 0; i < 4; ++i) state[checksummed + i] = static_cast<uint8_t>(crc >> (8 * i));

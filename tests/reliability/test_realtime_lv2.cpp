@@ -65,6 +65,10 @@ const Step kSteps[] = {
        l.controls[0] = -64.0f;
      },
      [](Instance&) {}, 333},
+    {"bypassed through lv2:enabled", [](Instance& l, const SavedState&) { l.enabled = 0.0f; },
+     [](Instance&) {}, 1024},
+    {"enabled again: the bank restarts", [](Instance& l, const SavedState&) { l.enabled = 1.0f; },
+     [](Instance&) {}, 600},
     {"other MIDI and learning cancelled", [](Instance&, const SavedState&) {},
      [](Instance& l) {
        const uint8_t noteOn[3] = {0x90, 60, 100};
