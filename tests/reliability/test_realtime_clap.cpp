@@ -56,7 +56,7 @@ const Step kSteps[] = {
      [](ClapEventList& l) { l.paramValue(100, varnel::clap::kBypassParamId, 1.0); }, 512},
     {"bypassed", [](ClapInstance&) {}, [](ClapEventList&) {}, 512},
     {"bypass off: the bank restarts", [](ClapInstance&) {},
-     [](ClapEventList& l) { l.paramValue(5, varnel::clap::kBypassParamId, 0.0); }, 600},
+     [](ClapEventList& l) { l.paramValue(5, varnel::clap::kBypassParamId, 0.0); }, 500},
     {"strange events", [](ClapInstance&) {},
      [](ClapEventList& l) {
        l.paramValue(900, 999, 1.0).paramValue(3, 2, 1e300).gesture(0, 4, true);

@@ -58,7 +58,7 @@ const Step kSteps[] = {
      [](Vst3ParamChanges& c) { c.add(vst3::kBypassParamId, 100, 1.0); }, 512},
     {"bypassed", [](Vst3Instance&) {}, [](Vst3ParamChanges&) {}, 512},
     {"bypass off: the bank restarts", [](Vst3Instance&) {},
-     [](Vst3ParamChanges& c) { c.add(vst3::kBypassParamId, 5, 0.0); }, 600},
+     [](Vst3ParamChanges& c) { c.add(vst3::kBypassParamId, 5, 0.0); }, 500},
     {"strange points", [](Vst3Instance&) {},
      [](Vst3ParamChanges& c) { c.add(999, 900, 1.0).add(2, 3, 1e300).add(4, -7, std::nan("")); },
      16},
