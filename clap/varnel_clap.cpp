@@ -1,6 +1,7 @@
 // The CLAP side of Varnel: entry, factory, descriptor, the plug-in's calls
 // and its extensions (audio ports and their layouts, the MIDI note port,
-// parameters, state). See varnel_clap.h.
+// parameters, state; controller pages are in
+// varnel_clap_workflow.cpp). See varnel_clap.h.
 #include "clap/varnel_clap.h"
 
 #include <algorithm>
@@ -584,6 +585,7 @@ const void* pluginExtension(const clap_plugin_t* plugin, const char* id) {
   if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
+  if (const void* workflow = workflowExtension(plugin, id)) return workflow;
   return guiExtension(plugin, id);
 }
 

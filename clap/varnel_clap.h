@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "clap/clap_abi.h"
+#include "clap/varnel_clap_workflow.h"
 #include "formats/block_renderer.h"
 #include "formats/host_values.h"
 #include "formats/layouts.h"

@@ -153,6 +153,10 @@ class ClapInstance {
 
   ClapHostRequests& requests() { return requests_; }
 
+  // The controller pages, asked by the stable id, else the draft alias;
+  // empty when the plug-in offers none (clap_host_workflow.cpp).
+  std::vector<clap_remote_controls_page_t> remoteControlPages() const;
+
  private:
   ClapInstance();
   static const void* hostExtension(const clap_host_t* host, const char* id);
