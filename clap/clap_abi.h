@@ -1,7 +1,7 @@
 // The CLAP binary interface as Varnel uses it: Debian's CLAP 1.1 headers
 // (package dpf-source) for the core and the extensions they carry, completed
 // by our own declarations of what they lack (audio-ports-config, the enum
-// parameter flag and remote controls), written from the 1.2.10
+// parameter flag, remote controls and the tail), written from the 1.2.10
 // layout facts. Every size and offset we depend on is checked at compile
 // time, for the Debian structures as well as ours, so a header that drifted
 // from the binary layout hosts use fails the build instead of corrupting
@@ -85,6 +85,20 @@ struct clap_plugin_remote_controls_t {
 struct clap_host_remote_controls_t {
   void (*changed)(const clap_host_t* host);
   void (*suggest_page)(const clap_host_t* host, clap_id page_id);
+};
+
+// "clap.tail": how many samples the output goes on after the input falls
+// silent (INT32_MAX and above: endless). The plug-in's get may be asked on
+// the main and the audio thread; the host's changed is called on the audio
+// thread.
+inline constexpr char kClapExtTail[] = "clap.tail";
+
+struct clap_plugin_tail_t {
+  uint32_t (*get)(const clap_plugin_t* plugin);
+};
+
+struct clap_host_tail_t {
+  void (*changed)(const clap_host_t* host);
 };
 
 // ---------------------------------------------------------------------------
@@ -294,6 +308,9 @@ VARNEL_CLAP_LAYOUT(clap_plugin_remote_controls_t, 16);
 VARNEL_CLAP_AT(clap_plugin_remote_controls_t, get, 8);
 VARNEL_CLAP_LAYOUT(clap_host_remote_controls_t, 16);
 VARNEL_CLAP_AT(clap_host_remote_controls_t, suggest_page, 8);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_tail_t, 8);
+VARNEL_CLAP_LAYOUT(clap_host_tail_t, 8);
 
 #undef VARNEL_CLAP_LAYOUT
 #undef VARNEL_CLAP_AT

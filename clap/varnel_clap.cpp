@@ -1,6 +1,6 @@
 // The CLAP side of Varnel: entry, factory, descriptor, the plug-in's calls
 // and its extensions (audio ports and their layouts, the MIDI note port,
-// parameters, state; controller pages are in
+// parameters, state; controller pages and the tail are in
 // varnel_clap_workflow.cpp). See varnel_clap.h.
 #include "clap/varnel_clap.h"
 
@@ -178,6 +178,7 @@ bool VarnelClap::init() {
   hostTimerExt = hostExtension<clap_host_timer_support_t>(clapHost, CLAP_EXT_TIMER_SUPPORT);
   if (hostTimerExt && (!hostTimerExt->register_timer || !hostTimerExt->unregister_timer))
     hostTimerExt = nullptr;
+  tailReporter.init(clapHost);
   return true;
 }
 
@@ -186,6 +187,7 @@ bool VarnelClap::activate(double sampleRate) {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || sampleRate > 1e7) return false;
   const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
   effect_.prepare(static_cast<float>(sampleRate), chosen.inputs, chosen.outputs);
+  tailReporter.activate(effect_);
   active.store(true, std::memory_order_release);
   return true;
 }
@@ -222,6 +224,7 @@ clap_process_status VarnelClap::process(const clap_process_t* p) {
                                output ? output->data32 : nullptr,
                                output ? output->channel_count : 0, p->frames_count);
   handleEvents(p->in_events, p->out_events, block);
+  tailReporter.check(effect_);
   if (!block.valid()) {
     silenceOutputs(*p);
     return CLAP_PROCESS_ERROR;

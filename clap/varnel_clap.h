@@ -130,6 +130,7 @@ class VarnelClap final : public Lattice2View {
   // dirty on the main thread.
   std::atomic<bool> bindingsChanged{false};
   EditorEventQueue editorEvents;
+  TailReporter tailReporter;
   // Made at the first gui.create, deleted with the plug-in; read by the
   // effect's hand-overs on any thread.
   std::atomic<ClapGui*> editorGui{nullptr};

@@ -1,4 +1,4 @@
-// Controller pages for CLAP hosts. See varnel_clap_workflow.h.
+// Controller pages and the tail for CLAP hosts. See varnel_clap_workflow.h.
 #include "clap/varnel_clap_workflow.h"
 
 #include <array>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "clap/varnel_clap.h"
 #include "params/varnel_indexes.h"
 
 namespace varnel::clap {
@@ -71,6 +72,14 @@ const clap_plugin_remote_controls_t kRemoteControls = {
     },
 };
 
+// ---------------------------------------------------------------------------
+// Tail: main or audio thread; the effect works it out from values any
+// thread may read.
+
+const clap_plugin_tail_t kTail = {
+    [](const clap_plugin_t* p) { return VarnelClap::from(p)->effect().tailSamples(); },
+};
+
 }  // namespace
 
 const void* workflowExtension(const clap_plugin_t*, const char* id) {
@@ -78,7 +87,31 @@ const void* workflowExtension(const clap_plugin_t*, const char* id) {
   if (std::strcmp(id, kClapExtRemoteControls) == 0 ||
       std::strcmp(id, kClapExtRemoteControlsCompat) == 0)
     return &kRemoteControls;
+  if (std::strcmp(id, kClapExtTail) == 0) return &kTail;
   return nullptr;
+}
+
+void TailReporter::init(const clap_host_t* host) {
+  clapHost = host;
+  hostTail = nullptr;
+  if (host && host->get_extension)
+    hostTail = static_cast<const clap_host_tail_t*>(host->get_extension(host, kClapExtTail));
+  if (hostTail && !hostTail->changed) hostTail = nullptr;
+}
+
+void TailReporter::activate(const Effect& effect) {
+  bandwidth = effect.value(kBandwidth);
+  samples = effect.tailSamples();
+}
+
+void TailReporter::check(const Effect& effect) {
+  const float now = effect.value(kBandwidth);
+  if (now == bandwidth) return;
+  bandwidth = now;
+  const uint32_t figure = effect.tailSamples();
+  if (figure == samples) return;
+  samples = figure;
+  if (hostTail) hostTail->changed(clapHost);
 }
 
 }  // namespace varnel::clap
