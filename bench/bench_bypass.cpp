@@ -24,16 +24,15 @@ void bypass(benchmark::State& state, bool bypassed, bool inPlace) {
   std::vector<float> in(2 * kBlock), out(2 * kBlock);
   for (float& v : in) v = noise(random);
   const float* ins[2] = {in.data(), in.data() + kBlock};
-  float* outs[2] = {inPlace ? in.data() : out.data(),
-                    (inPlace ? in.data() : out.data()) + kBlock};
+  float* outs[2] = {inPlace ? in.data() : out.data(), (inPlace ? in.data() : out.data()) + kBlock};
   for (int i = 0; i < 8; ++i) effect.process(ins, outs, kBlock);  // past the fade
   for (auto _ : state) {
     effect.process(ins, outs, kBlock);
     benchmark::ClobberMemory();
   }
-  state.counters["per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlock,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The CLAP binary interface as Varnel uses it: Debian's CLAP 1.1 headers
 // (package dpf-source) for the core and the extensions they carry, completed
-// by our own declarations of what they lack (audio-ports-config and the enum
-// parameter flag), written from the 1.2.10 layout facts. Every size and
-// offset we depend on is checked at compile time, for the Debian structures
-// as well as ours, so a header that drifted from the binary layout hosts use
-// fails the build instead of corrupting memory.
+// by our own declarations of what they lack (audio-ports-config, the enum
+// parameter flag, remote controls and the tail), written from the 1.2.10
+// layout facts. Every size and offset we depend on is checked at compile
+// time, for the Debian structures as well as ours, so a header that drifted
+// from the binary layout hosts use fails the build instead of corrupting
+// memory.
 #pragma once
 
 #include <clap/entry.h>
@@ -58,6 +59,46 @@ struct clap_plugin_audio_ports_config_t {
 
 struct clap_host_audio_ports_config_t {
   void (*rescan)(const clap_host_t* host);
+};
+
+// "clap.remote-controls/2": pages of eight controls a host maps onto a
+// hardware controller's knobs. The draft id names the same table; hosts
+// may ask for either.
+inline constexpr char kClapExtRemoteControls[] = "clap.remote-controls/2";
+inline constexpr char kClapExtRemoteControlsCompat[] = "clap.remote-controls.draft/2";
+inline constexpr uint32_t kClapRemoteControlsCount = 8;
+
+struct clap_remote_controls_page_t {
+  char section_name[CLAP_NAME_SIZE];
+  clap_id page_id;
+  char page_name[CLAP_NAME_SIZE];
+  clap_id param_ids[kClapRemoteControlsCount];  // CLAP_INVALID_ID: an unused knob
+  bool is_for_preset;  // false: the page belongs to the device, whatever the preset
+};
+
+struct clap_plugin_remote_controls_t {
+  uint32_t (*count)(const clap_plugin_t* plugin);                // main thread
+  bool (*get)(const clap_plugin_t* plugin, uint32_t page_index,  // main thread
+              clap_remote_controls_page_t* page);
+};
+
+struct clap_host_remote_controls_t {
+  void (*changed)(const clap_host_t* host);
+  void (*suggest_page)(const clap_host_t* host, clap_id page_id);
+};
+
+// "clap.tail": how many samples the output goes on after the input falls
+// silent (INT32_MAX and above: endless). The plug-in's get may be asked on
+// the main and the audio thread; the host's changed is called on the audio
+// thread.
+inline constexpr char kClapExtTail[] = "clap.tail";
+
+struct clap_plugin_tail_t {
+  uint32_t (*get)(const clap_plugin_t* plugin);
+};
+
+struct clap_host_tail_t {
+  void (*changed)(const clap_host_t* host);
 };
 
 // ---------------------------------------------------------------------------
@@ -256,6 +297,20 @@ VARNEL_CLAP_AT(clap_host_gui_t, closed, 32);
 VARNEL_CLAP_LAYOUT(clap_plugin_timer_support_t, 8);
 VARNEL_CLAP_LAYOUT(clap_host_timer_support_t, 16);
 VARNEL_CLAP_AT(clap_host_timer_support_t, unregister_timer, 8);
+
+VARNEL_CLAP_LAYOUT(clap_remote_controls_page_t, 552);
+static_assert(alignof(clap_remote_controls_page_t) == 4);
+VARNEL_CLAP_AT(clap_remote_controls_page_t, page_id, 256);
+VARNEL_CLAP_AT(clap_remote_controls_page_t, page_name, 260);
+VARNEL_CLAP_AT(clap_remote_controls_page_t, param_ids, 516);
+VARNEL_CLAP_AT(clap_remote_controls_page_t, is_for_preset, 548);
+VARNEL_CLAP_LAYOUT(clap_plugin_remote_controls_t, 16);
+VARNEL_CLAP_AT(clap_plugin_remote_controls_t, get, 8);
+VARNEL_CLAP_LAYOUT(clap_host_remote_controls_t, 16);
+VARNEL_CLAP_AT(clap_host_remote_controls_t, suggest_page, 8);
+
+VARNEL_CLAP_LAYOUT(clap_plugin_tail_t, 8);
+VARNEL_CLAP_LAYOUT(clap_host_tail_t, 8);
 
 #undef VARNEL_CLAP_LAYOUT
 #undef VARNEL_CLAP_AT

@@ -1,6 +1,7 @@
 // The CLAP side of Varnel: entry, factory, descriptor, the plug-in's calls
 // and its extensions (audio ports and their layouts, the MIDI note port,
-// parameters, state). See varnel_clap.h.
+// parameters, state; controller pages and the tail are in
+// varnel_clap_workflow.cpp). See varnel_clap.h.
 #include "clap/varnel_clap.h"
 
 #include <algorithm>
@@ -177,6 +178,7 @@ bool VarnelClap::init() {
   hostTimerExt = hostExtension<clap_host_timer_support_t>(clapHost, CLAP_EXT_TIMER_SUPPORT);
   if (hostTimerExt && (!hostTimerExt->register_timer || !hostTimerExt->unregister_timer))
     hostTimerExt = nullptr;
+  tailReporter.init(clapHost);
   return true;
 }
 
@@ -185,6 +187,7 @@ bool VarnelClap::activate(double sampleRate) {
   if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || sampleRate > 1e7) return false;
   const ChannelLayout& chosen = kChannelLayouts[layout.load(relaxed)];
   effect_.prepare(static_cast<float>(sampleRate), chosen.inputs, chosen.outputs);
+  tailReporter.activate(effect_);
   active.store(true, std::memory_order_release);
   return true;
 }
@@ -221,6 +224,7 @@ clap_process_status VarnelClap::process(const clap_process_t* p) {
                                output ? output->data32 : nullptr,
                                output ? output->channel_count : 0, p->frames_count);
   handleEvents(p->in_events, p->out_events, block);
+  tailReporter.check(effect_);
   if (!block.valid()) {
     silenceOutputs(*p);
     return CLAP_PROCESS_ERROR;
@@ -614,6 +618,7 @@ const void* pluginExtension(const clap_plugin_t* plugin, const char* id) {
   if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
+  if (const void* workflow = workflowExtension(plugin, id)) return workflow;
   return guiExtension(plugin, id);
 }
 

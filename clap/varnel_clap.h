@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "clap/clap_abi.h"
+#include "clap/varnel_clap_workflow.h"
 #include "formats/block_renderer.h"
 #include "formats/host_values.h"
 #include "formats/layouts.h"
@@ -131,6 +132,7 @@ class VarnelClap final : public Lattice2View {
   // dirty on the main thread.
   std::atomic<bool> bindingsChanged{false};
   EditorEventQueue editorEvents;
+  TailReporter tailReporter;
   // Made at the first gui.create, deleted with the plug-in; read by the
   // effect's hand-overs on any thread.
   std::atomic<ClapGui*> editorGui{nullptr};

@@ -84,6 +84,7 @@ struct ClapHostRequests {
   // The answer to gui.request_resize.
   std::atomic<bool> resizeAgreed{true};
   std::atomic<uint32_t> lastRescanFlags{0};
+  std::atomic<int> tailChanged{0};  // tail.changed, on the audio thread
 };
 
 struct ClapTimer {
@@ -153,9 +154,18 @@ class ClapInstance {
 
   ClapHostRequests& requests() { return requests_; }
 
+  // The controller pages, asked by the stable id, else the draft alias;
+  // empty when the plug-in offers none (clap_host_workflow.cpp).
+  std::vector<clap_remote_controls_page_t> remoteControlPages() const;
+  // tail.get; nothing when the plug-in has no tail extension. Allocates
+  // nothing, so it may run on the audio thread under the real-time guard.
+  std::optional<uint32_t> tailSamples() const;
+
  private:
   ClapInstance();
   static const void* hostExtension(const clap_host_t* host, const char* id);
+  // The host's tail extension (clap_host_workflow.cpp), or null for other ids.
+  static const void* workflowExtension(const char* id);
   static ClapInstance* from(const clap_host_t* host);
   static bool tryPush(const clap_output_events_t* list, const clap_event_header_t* event);
 

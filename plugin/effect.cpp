@@ -1,9 +1,11 @@
 #include "plugin/effect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "dsp/qvsp_decay.h"
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/lattice2.h"
 
@@ -28,6 +30,21 @@ void boundedText(char* text, size_t capacity, Write write) {
 }
 
 bool knownIndex(int index) { return index >= 0 && index < Effect::kParameterCount; }
+
+double ringSamples(float a1, float a2) {
+  return qvsp_decay_samples(qvsp_pole_radius(a1, a2), Effect::kTailDecibels);
+}
+
+// A fourth-order cascade's ring: what enters the second section has still
+// to ring out through the first, so both sections' times count in full.
+template <typename Cascade>
+double cascadeRingSamples(float rate, float frequency) {
+  Cascade cascade;
+  cascade.set_sample_rate(rate);
+  cascade.set_frequency(frequency);
+  return ringSamples(cascade.first.a1, cascade.first.a2) +
+         ringSamples(cascade.second.a1, cascade.second.a2);
+}
 
 }  // namespace
 
@@ -55,6 +72,35 @@ void Effect::reset() {
   effect->resetProcessing();
   // Nothing has played yet: no fade, the bypass as it stands.
   effectMix = isBypassed() ? 0.0f : 1.0f;
+}
+
+uint32_t Effect::tailSamples() const { return tailSamples(sampleRate()); }
+
+uint32_t Effect::tailSamples(float rate) const {
+  if (!(rate > 0.0f) || !std::isfinite(rate)) rate = sampleRate();
+  // The bands as the effect sets them, from the coefficients the filters
+  // compute: the lowest band rings longest at most rates, but a band just
+  // below half the rate rings longer still.
+  const float q = effect->smoother(kBandwidth).target.load(std::memory_order_relaxed);
+  qvsp_filter_moog_bandpass band;
+  band.set_sample_rate(rate);
+  band.set_q(q);
+  double longest = 0.0;
+  for (int b = 0; b < kBandCount; ++b) {
+    band.set_frequency(bandFrequency(b));
+    longest = std::max(longest, ringSamples(band.a1, band.a2));
+  }
+  // The cascades count both sections in full, more than they ring; that
+  // decides the figure only for the widest bands (the 80 Hz low-pass) and
+  // at rates just above 16 kHz (the 8 kHz high-pass, by half the rate).
+  longest = std::max({longest,
+                      cascadeRingSamples<qvsp_filter_butterworth_fourth_order_low_pass>(
+                          rate, Lattice2::kLowPassFrequency),
+                      cascadeRingSamples<qvsp_filter_butterworth_fourth_order_high_pass>(
+                          rate, Lattice2::kHighPassFrequency)});
+  // Hosts read INT32_MAX and above as an endless tail.
+  if (!(longest < static_cast<double>(INT32_MAX))) return UINT32_MAX;
+  return static_cast<uint32_t>(std::ceil(longest));
 }
 
 void Effect::process(const float* const* inputs, float* const* outputs, int frames) {

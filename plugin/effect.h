@@ -87,6 +87,17 @@ class Effect {
   void setBypass(bool on) { bypassTarget.store(on, std::memory_order_relaxed); }
   bool isBypassed() const { return bypassTarget.load(std::memory_order_relaxed); }
 
+  // --- Tail ---------------------------------------------------------------
+  // How long the output rings on once the input falls silent, in samples at
+  // `rate` (the effect's own rate when not given): the time the slowest
+  // filter's free response takes to fall by kTailDecibels, with the bands at
+  // the Bandwidth's target q. Any thread, the audio thread included: plain
+  // arithmetic, no allocation, lock or system call (a few microseconds).
+  // UINT32_MAX would mean endless; the bank's filters are all stable.
+  static constexpr double kTailDecibels = 120.0;
+  uint32_t tailSamples() const;
+  uint32_t tailSamples(float rate) const;
+
   // --- Parameters ---------------------------------------------------------
   // Normalized 0..1 values by index (0..16); an unknown index reads 0 and
   // is ignored when set. Values outside 0..1 (NaN too) are brought in range.

@@ -173,8 +173,7 @@ struct Vtables {
           [](void* self, v3_process_setup* setup) { return of(self)->setupProcessing(setup); },
           [](void* self, v3_bool state) { return of(self)->setProcessing(state != 0); },
           [](void* self, v3_process_data* data) { return of(self)->process(data); },
-          // Tail: the narrowest bands ring for a while; a second covers them,
-          // at the rate the host set up.
+          // Tail: the narrowest bands ring for a while, longer the narrower.
           [](void* self) -> uint32_t { return of(self)->tailSamples(); },
       }};
 
@@ -364,8 +363,11 @@ v3_result VarnelVst3::setActive(bool state) {
   return V3_OK;
 }
 
+// VST 3 has no way to say the tail changed short of a restart that makes
+// hosts recompute their delay compensation: hosts read the figure when
+// they need it (offline renders, silence detection), and it is current then.
 uint32_t VarnelVst3::tailSamples() const {
-  return static_cast<uint32_t>(std::lround(sampleRate.load(relaxed)));
+  return effect_.tailSamples(static_cast<float>(sampleRate.load(relaxed)));
 }
 
 v3_result VarnelVst3::setProcessing(bool state) {

@@ -74,7 +74,7 @@ class VarnelVst3 final : public Lattice2View {
   v3_result setupProcessing(const v3_process_setup* setup);
   v3_result setProcessing(bool state);
   v3_result process(v3_process_data* data);
-  // One second at the processing rate.
+  // The effect's tail at the processing rate the host set up.
   uint32_t tailSamples() const;
 
   // IEditController

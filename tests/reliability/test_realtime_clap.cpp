@@ -1,17 +1,20 @@
-// The CLAP build's audio-thread calls, process and flush while active, must
-// not allocate, free, lock or make system calls either: parameter events at
-// offsets (the block split), program changes, MIDI moves and a completed
-// learn, editor gestures handed over, and the events reported back to the
-// host. The host side (our CLAP host) preallocates, so whatever the guard
-// sees comes from the plug-in.
+// The CLAP build's audio-thread calls, process, flush and tail.get while
+// active, must not allocate, free, lock or make system calls either:
+// parameter events at offsets (the block split), program changes, MIDI
+// moves and a completed learn, editor gestures handed over, the events
+// reported back to the host, and a Bandwidth move telling the host the tail
+// changed. The host side (our CLAP host) preallocates, so whatever the
+// guard sees comes from the plug-in.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "clap/varnel_clap.h"
 #include "host/clap_host.h"
+#include "params/varnel_indexes.h"
 #include "realtime_guard.h"
 
 namespace realtime = varnel::realtime;
@@ -57,6 +60,8 @@ const Step kSteps[] = {
     {"bypassed", [](ClapInstance&) {}, [](ClapEventList&) {}, 512},
     {"bypass off: the bank restarts", [](ClapInstance&) {},
      [](ClapEventList& l) { l.paramValue(5, varnel::clap::kBypassParamId, 0.0); }, 500},
+    {"Bandwidth moves the tail", [](ClapInstance&) {},
+     [](ClapEventList& l) { l.paramValue(7, varnel::kBandwidth, 0.95); }, 128},
     {"strange events", [](ClapInstance&) {},
      [](ClapEventList& l) {
        l.paramValue(900, 999, 1.0).paramValue(3, 2, 1e300).gesture(0, 4, true);
@@ -94,7 +99,9 @@ TEST(RealtimeGuardClap, ProcessAndFlushNeitherAllocateNorLockNorCallTheSystem) {
       const clap_process_status status =
           clap->process(inputs, ins, outputs, outs, step.frames, &events);
       clap->flush(&events);
+      const std::optional<uint32_t> tail = clap->tailSamples();
       const realtime::Activity seen = realtime::end();
+      EXPECT_TRUE(tail) << step.what;
       EXPECT_EQ(status, CLAP_PROCESS_CONTINUE) << step.what;
       EXPECT_TRUE(seen.none()) << "layout " << layout << ", " << step.what << ": "
                                << describe(seen);
@@ -106,6 +113,7 @@ TEST(RealtimeGuardClap, ProcessAndFlushNeitherAllocateNorLockNorCallTheSystem) {
     const realtime::Activity reset = realtime::end();
     EXPECT_TRUE(reset.none()) << "layout " << layout << ", reset: " << describe(reset);
     EXPECT_EQ(adapter(*clap).effect().controller(3), 21) << "the learn completed";
+    EXPECT_GE(clap->requests().tailChanged.load(), 2) << "the Bandwidth moves reached the host";
     EXPECT_EQ(*clap->paramValue(varnel::clap::kProgramParamId), 6.0);
   }
 }

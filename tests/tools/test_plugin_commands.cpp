@@ -167,5 +167,28 @@ TEST(Commands, InfoAndDemoReportWhatTheyDid) {
 
 #endif  // VARNEL_PLUGIN_PATH
 
+#ifdef VARNEL_CLAP_PATH
+
+// For a .clap file, info shows what a CLAP host sees, controller pages
+// knob by knob included; an unused knob shows as "-".
+TEST(Commands, InfoOnAClapFileListsItsControllerPages) {
+  std::ostringstream out;
+  const std::vector<std::string> args = {VARNEL_CLAP_PATH};
+  ASSERT_EQ(runInfo({out, ""}, args), 0);
+  const std::string info = out.str();
+  for (const char* expected :
+       {"  id             com.quillon.varnel\n", "  version        1.1.0 (CLAP 1.2.10)\n",
+        "  tail           70589 samples at 44100 Hz\n", "Parameters (19)\n",
+        "   14  Bandwidth       Bands  0.944444  ", "Controller pages (3, eight knobs each)\n",
+        "  page 1  Bands / Low Bands\n    1  0   Low Pass Gain\n    2  1   125Hz Gain\n",
+        "    7  6   700Hz Gain\n    8  14  Bandwidth\n  page 2  Bands / High Bands\n",
+        "    7  13  High Pass Gain\n    8  14  Bandwidth\n  page 3  Mix / Mix\n",
+        "    5  16  Dry Level\n    6  18  Bypass\n    7  -\n    8  -\n"})
+    EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+  EXPECT_THROW(runInfo({out, ""}, std::vector<std::string>{"no-such.clap"}), ToolError);
+}
+
+#endif  // VARNEL_CLAP_PATH
+
 }  // namespace
 }  // namespace varnel::tool
