@@ -66,7 +66,7 @@ head -1 <<<"$info" | grep -qF "(/usr/lib/vst/varnel.so)" || fail "varnel info di
 IFS=. read -r major minor patch <<<"$version"
 vendor=$((major * 1000 + minor * 100 + patch * 10))
 grep -qE "^  version +$vendor \(vendor\)" <<<"$info" || fail "vendor version is not $vendor: $(grep '^  version' <<<"$info")"
-run sh tests/plugin/check_ardour_scan.sh /usr/lib/vst/varnel.so >/dev/null ||
+run bash tests/plugin/check_ardour_scan.sh /usr/lib/vst/varnel.so >/dev/null ||
   fail "Ardour's VST scanner refused /usr/lib/vst/varnel.so"
 if [ -d /usr/lib/lv2/varnel.lv2 ]; then
   uris=$(run lv2ls | grep -i varnel)

@@ -1,6 +1,6 @@
 // Shared pieces of the CLAP tests: the built varnel.clap loaded through our
-// CLAP host, the same effect through the VST loader for comparison, and a
-// deterministic test signal.
+// CLAP host, the VST build for comparison (tests/support/vst_reference.h),
+// and a deterministic test signal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 
 #include "clap/varnel_clap.h"
 #include "host/clap_host.h"
-#include "host/plugin_host.h"
 #include "tests/support/test_signal.h"
+#include "tests/support/vst_reference.h"
 
 namespace varnel::test {
 
@@ -50,18 +50,6 @@ inline std::unique_ptr<host::ClapInstance> makeClap(
 
 inline clap::VarnelClap& adapterOf(host::ClapInstance& instance) {
   return *clap::VarnelClap::from(instance.plugin());
-}
-
-inline std::unique_ptr<host::PluginInstance> makeVst(float rate = 44100.0f, int inputs = 2,
-                                                     int outputs = 2) {
-  host::HostConfig config;
-  config.sampleRate = rate;
-  config.inputPin1Connected = inputs == 2;
-  config.outputPin1Connected = outputs == 2;
-  std::string error;
-  auto plugin = host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
-  EXPECT_TRUE(plugin) << error;
-  return plugin;
 }
 
 }  // namespace varnel::test

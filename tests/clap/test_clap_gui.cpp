@@ -5,10 +5,6 @@
 // a double click as one such gesture with the parameter's default.
 // Needs an X display ($DISPLAY; scripts/test.sh starts Xvfb); skipped
 // without one.
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "clap_fixture.h"
 #include "resources/panel_layout.h"
 
@@ -16,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/parent_window.h"
 #include "tests/support/scale_menu.h"
 #include "tests/support/sent_pointer.h"
 #include "tests/support/shared_display.h"
@@ -27,34 +24,12 @@ namespace {
 class ClapGuiTest : public testing::Test {
  protected:
   void SetUp() override {
-    display = sharedDisplay();
-    if (!display) GTEST_SKIP() << "no X display";
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    if (!parent.valid()) GTEST_SKIP() << "no X display";
     clap = makeClap(linkedLibrary());
     gui = clap->gui();
     ASSERT_NE(gui, nullptr);
   }
-  void TearDown() override {
-    clap.reset();
-    if (display) {
-      XDestroyWindow(display, parent);
-      XSync(display, False);
-    }
-  }
-
-  std::vector<Window> children() {
-    XSync(display, False);
-    Window root = 0, up = 0, *list = nullptr;
-    unsigned count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display, parent, &root, &up, &list, &count)) {
-      result.assign(list, list + count);
-      if (list) XFree(list);
-    }
-    return result;
-  }
+  void TearDown() override { clap.reset(); }
 
   // Whether `window` is mapped in a mapped parent, as this connection sees it.
   bool viewable(Window window) {
@@ -63,13 +38,9 @@ class ClapGuiTest : public testing::Test {
   }
   // Whether the editor has drawn into `window`, running the host's timer
   // until it has (the window's own connection sends the picture).
-  bool drawsWithin(Window window, int timerRounds = 100) {
-    for (int round = 0; round < timerRounds; ++round) {
-      idle(1);
-      if (drawnPixels(window) > 1000) return true;
-      usleep(20000);
-    }
-    return false;
+  bool drawsWithin(Window window) {
+    return idleUntil(
+        display, [this] { idle(1); }, [&] { return drawnPixels(window) > 1000; });
   }
   // Pixels of `window` that are not the parent's black: the editor drew.
   int drawnPixels(Window window) {
@@ -86,7 +57,7 @@ class ClapGuiTest : public testing::Test {
   bool setParent() {
     clap_window_t window = {};
     window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
+    window.x11 = parent.id();
     return gui->set_parent(clap->plugin(), &window);
   }
   void idle(int times = 3) {
@@ -101,8 +72,8 @@ class ClapGuiTest : public testing::Test {
     idle();
   }
 
-  Display* display = nullptr;
-  Window parent = 0;
+  ParentWindow parent{sharedDisplay(), 600, 540};
+  Display* display = parent.display();
   std::unique_ptr<host::ClapInstance> clap;
   const clap_plugin_gui_t* gui = nullptr;
 };
@@ -149,7 +120,7 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithTheWindowsSize) {
   EXPECT_FALSE(gui->show(clap->plugin()));  // no parent yet
   clap_window_t other = {};
   other.api = CLAP_WINDOW_API_WAYLAND;
-  other.x11 = parent;
+  other.x11 = parent.id();
   EXPECT_FALSE(gui->set_parent(clap->plugin(), &other));
   EXPECT_FALSE(gui->set_parent(clap->plugin(), nullptr));
 }
@@ -159,7 +130,7 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithTheWindowsSize) {
 TEST_F(ClapGuiTest, SetParentAloneEmbedsAWindowThatDraws) {
   ASSERT_TRUE(create());
   ASSERT_TRUE(setParent());
-  const std::vector<Window> now = children();  // no idle, no show yet
+  const std::vector<Window> now = parent.children();  // no idle, no show yet
   ASSERT_EQ(now.size(), 1u);
   EXPECT_TRUE(viewable(now[0]));
   ASSERT_EQ(clap->timers().size(), 1u);
@@ -173,26 +144,26 @@ TEST_F(ClapGuiTest, ShowHideDestroyInAnyOrderLeaveNothingBehind) {
   ASSERT_TRUE(create());
   ASSERT_TRUE(setParent());
   ASSERT_TRUE(gui->show(clap->plugin()));
-  const std::vector<Window> shown = children();
+  const std::vector<Window> shown = parent.children();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(viewable(shown[0]));
   idle();
   EXPECT_TRUE(gui->show(clap->plugin()));  // again: nothing new
-  EXPECT_EQ(children(), shown);
+  EXPECT_EQ(parent.children(), shown);
   EXPECT_EQ(clap->timers().size(), 1u);
 
   ASSERT_TRUE(gui->hide(clap->plugin()));
-  EXPECT_EQ(children(), shown);
+  EXPECT_EQ(parent.children(), shown);
   EXPECT_FALSE(viewable(shown[0]));
   EXPECT_TRUE(gui->hide(clap->plugin()));  // hidden twice
   idle();
   ASSERT_TRUE(gui->show(clap->plugin()));
-  EXPECT_EQ(children(), shown);
+  EXPECT_EQ(parent.children(), shown);
   EXPECT_TRUE(viewable(shown[0]));
   EXPECT_TRUE(drawsWithin(shown[0]));
 
   gui->destroy(clap->plugin());  // while shown
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
   EXPECT_TRUE(clap->timers().empty());
   gui->destroy(clap->plugin());  // destroyed twice
   EXPECT_FALSE(gui->show(clap->plugin()));
@@ -202,31 +173,24 @@ TEST_F(ClapGuiTest, ShowHideDestroyInAnyOrderLeaveNothingBehind) {
   ASSERT_TRUE(create());
   ASSERT_TRUE(setParent());
   ASSERT_TRUE(gui->show(clap->plugin()));
-  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(parent.children().size(), 1u);
   clap.reset();
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
 }
 
 TEST_F(ClapGuiTest, ParentChangesWhileShownMoveTheWindow) {
   ASSERT_TRUE(create());
   ASSERT_TRUE(setParent());
   ASSERT_TRUE(gui->show(clap->plugin()));
-  const Window second =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
-  XSync(display, False);  // the plug-in's own connection must see it
+  const ParentWindow second(display, 600, 540, false);
   clap_window_t window = {};
   window.api = CLAP_WINDOW_API_X11;
-  window.x11 = second;
+  window.x11 = second.id();
   ASSERT_TRUE(gui->set_parent(clap->plugin(), &window));
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
   EXPECT_EQ(clap->timers().size(), 1u);
-  Window root = 0, up = 0, *list = nullptr;
-  unsigned count = 0;
-  ASSERT_TRUE(XQueryTree(display, second, &root, &up, &list, &count));
-  if (list) XFree(list);
-  EXPECT_EQ(count, 1u) << "the window moved to the new parent";
+  EXPECT_EQ(second.childCount(), 1) << "the window moved to the new parent";
   gui->destroy(clap->plugin());
-  XDestroyWindow(display, second);
 }
 
 TEST_F(ClapGuiTest, KnobDragReachesTheHostAsAGesture) {
@@ -234,7 +198,7 @@ TEST_F(ClapGuiTest, KnobDragReachesTheHostAsAGesture) {
   ASSERT_TRUE(setParent());
   ASSERT_TRUE(gui->show(clap->plugin()));
   idle();
-  const auto list = children();
+  const auto list = parent.children();
   ASSERT_EQ(list.size(), 1u);
   const Window editor = list[0];
   constexpr int kKnob = 15;  // wet level
@@ -270,7 +234,7 @@ TEST_F(ClapGuiTest, DoubleClickReachesTheHostAsAGestureWithTheDefault) {
   moved.paramValue(0, kKnob, 0.25);
   clap->flush(&moved);
   idle();
-  const auto list = children();
+  const auto list = parent.children();
   ASSERT_EQ(list.size(), 1u);
   const Window editor = list[0];
   const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
@@ -307,7 +271,7 @@ TEST_F(ClapGuiTest, AChosenScaleIsAskedOfTheHostThroughRequestResize) {
   ASSERT_TRUE(create());
   ASSERT_TRUE(setParent());
   idle();
-  const auto list = children();
+  const auto list = parent.children();
   ASSERT_EQ(list.size(), 1u);
   struct Case {
     bool hostAgrees;
@@ -328,7 +292,7 @@ TEST_F(ClapGuiTest, AChosenScaleIsAskedOfTheHostThroughRequestResize) {
     EXPECT_TRUE(gui->set_size(clap->plugin(), c.width, c.height));
   }
   // The same window, drawn at the new size.
-  EXPECT_EQ(children(), list);
+  EXPECT_EQ(parent.children(), list);
   XWindowAttributes attributes = {};
   ASSERT_TRUE(XGetWindowAttributes(display, list[0], &attributes));
   EXPECT_EQ(attributes.width, 1160);

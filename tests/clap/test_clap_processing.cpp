@@ -25,8 +25,8 @@ struct LayoutCase {
 constexpr LayoutCase kLayouts[] = {{0, 2, 2}, {1, 1, 1}, {2, 1, 2}};
 
 // Renders `frames` through both builds in blocks of `block`; the changes of
-// block b arrive as CLAP events at their offsets, and as setParameter calls
-// between the pieces for the VST build.
+// block b arrive as CLAP events at their offsets, and as changes between
+// the pieces of the VST build's render.
 void compareBuilds(const LayoutCase& layout, float rate, size_t frames, uint32_t block,
                    const std::vector<std::vector<Change>>& changesPerBlock, int program = -1) {
   auto clap = makeClap();
@@ -43,14 +43,13 @@ void compareBuilds(const LayoutCase& layout, float rate, size_t frames, uint32_t
   ASSERT_TRUE(clap->startProcessing());
 
   const Audio in = signalAudio(frames, 2);
-  Audio clapOut(frames, 2), vstOut(frames, 2);
+  Audio clapOut(frames, 2);
   Audio input = in;
+  std::vector<VstChange> vstChanges;
   size_t blockIndex = 0;
   for (size_t start = 0; start < frames; start += block, ++blockIndex) {
     const auto n = static_cast<uint32_t>(std::min<size_t>(block, frames - start));
-    const std::vector<Change> none;
-    const std::vector<Change>& changes =
-        blockIndex < changesPerBlock.size() ? changesPerBlock[blockIndex] : none;
+    const std::vector<Change>& changes = eventsOfBlock(changesPerBlock, blockIndex);
     host::ClapEventList events;
     for (const Change& c : changes) events.paramValue(c.time, c.id, c.value);
     float* ins[2] = {input.at(0, start), input.at(1, start)};
@@ -59,30 +58,21 @@ void compareBuilds(const LayoutCase& layout, float rate, size_t frames, uint32_t
                             static_cast<uint32_t>(layout.outputs), n, &events),
               CLAP_PROCESS_CONTINUE);
 
-    // The VST build renders the same pieces. Events past the block act at
-    // its last frame, events earlier than the one before act with it.
-    uint32_t done = 0;
+    // Events past the block act at its last frame, events earlier than the
+    // one before act with it.
+    uint32_t at = 0;
     for (const Change& c : changes) {
-      const uint32_t at = std::max(done, std::min(c.time, n - 1));
-      if (at > done) {
-        float* vi[2] = {input.at(0, start + done), input.at(1, start + done)};
-        float* vo[2] = {vstOut.at(0, start + done), vstOut.at(1, start + done)};
-        vst->processReplacing(vi, vo, static_cast<VstInt32>(at - done));
-      }
-      done = at;
-      if (c.id == clap::kProgramParamId)
-        vst->setProgram(static_cast<VstInt32>(c.value));
-      else
-        vst->setParameter(static_cast<VstInt32>(c.id), static_cast<float>(c.value));
-    }
-    if (n > done) {
-      float* vi[2] = {input.at(0, start + done), input.at(1, start + done)};
-      float* vo[2] = {vstOut.at(0, start + done), vstOut.at(1, start + done)};
-      vst->processReplacing(vi, vo, static_cast<VstInt32>(n - done));
+      at = std::max(at, std::min(c.time, n - 1));
+      vstChanges.push_back(c.id == clap::kProgramParamId
+                               ? VstChange::program(start + at, static_cast<int>(c.value))
+                               : VstChange::parameter(start + at, static_cast<int>(c.id),
+                                                      static_cast<float>(c.value)));
     }
   }
+  const Channels vstOut =
+      renderVstReference(*vst, in.channels, {static_cast<int>(block)}, vstChanges);
   for (int c = 0; c < layout.outputs; ++c) {
-    ASSERT_EQ(clapOut.channels[c], vstOut.channels[c]) << "channel " << c;
+    ASSERT_EQ(clapOut.channels[c], vstOut[c]) << "channel " << c;
   }
   // Not trivially equal: the effect changed the signal.
   EXPECT_NE(clapOut.channels[0], in.channels[0]);

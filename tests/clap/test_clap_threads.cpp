@@ -11,7 +11,9 @@
 #include "clap_fixture.h"
 
 #if VARNEL_CLAP_GUI
-#include <X11/Xlib.h>
+// After gtest: Xlib's macros (None, Bool...) would break its headers.
+#include "tests/support/parent_window.h"
+#include "tests/support/shared_display.h"
 #endif
 
 namespace varnel::test {
@@ -25,14 +27,11 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
 #if VARNEL_CLAP_GUI
   // With a display, the editor is open too and idles on this thread while
   // the audio thread hands it parameter moves and learn outlines.
-  Display* display = XOpenDisplay(nullptr);
-  Window parent = 0;
-  if (display) {
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
-    XSync(display, False);
+  const ParentWindow parent(sharedDisplay(), 600, 540, false);
+  if (parent.valid()) {
     clap_window_t window = {};
     window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
+    window.x11 = parent.id();
     ASSERT_TRUE(clap->gui()->create(clap->plugin(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE(clap->gui()->set_parent(clap->plugin(), &window));
     ASSERT_TRUE(clap->gui()->show(clap->plugin()));
@@ -90,11 +89,7 @@ TEST(ClapThreads, EditorAndStateOnTheMainThreadWhileAudioRuns) {
   mainDone.store(true);
   audio.join();
 #if VARNEL_CLAP_GUI
-  if (display) {
-    clap->gui()->destroy(clap->plugin());
-    XDestroyWindow(display, parent);
-    XCloseDisplay(display);
-  }
+  if (parent.valid()) clap->gui()->destroy(clap->plugin());
 #endif
   EXPECT_EQ(gestureEnds, kGestures);
   EXPECT_GE(blocks.load(), 50);

@@ -43,7 +43,7 @@ using varnel::layout::kKnobHeight;
 using varnel::layout::kKnobs;
 using varnel::layout::kKnobWidth;
 using varnel::test::expectedFrame;
-using varnel::test::HostWindow;
+using varnel::test::ParentWindow;
 using varnel::test::Picture;
 using varnel::test::SentInput;
 using varnel::test::User;
@@ -168,7 +168,7 @@ class EditorWithTestController : public ::testing::Test {
     ASSERT_TRUE(session) << XSession::failure();
     display = session->display();
     scale = windowScale();
-    host = std::make_unique<HostWindow>(display, kWidth * scale, kHeight * scale);
+    host = std::make_unique<ParentWindow>(display, kWidth * scale, kHeight * scale);
     user = std::make_unique<User>(display, host->id());
     user->moveTo(kWidth * scale - 1, 0);  // away from every knob
     for (int i = 0; i < kKnobCount; ++i) {
@@ -229,7 +229,7 @@ class EditorWithTestController : public ::testing::Test {
   XSession* session = nullptr;
   Display* display = nullptr;
   int scale = 1;
-  std::unique_ptr<HostWindow> host;
+  std::unique_ptr<ParentWindow> host;
   std::unique_ptr<User> user;
   RecordingController controller;
   std::unique_ptr<Lattice2Editor> editor;
@@ -352,7 +352,7 @@ TEST_F(EditorWithTestController, NotificationsFromAnotherThreadMoveTheKnobsSilen
 // What ends the window while the user still holds a knob.
 struct InterruptionCase {
   const char* name;
-  std::function<void(std::unique_ptr<Lattice2Editor>& editor, HostWindow& host)> interrupt;
+  std::function<void(std::unique_ptr<Lattice2Editor>& editor, ParentWindow& host)> interrupt;
 };
 
 void PrintTo(const InterruptionCase& c, std::ostream* out) { *out << c.name; }
@@ -379,12 +379,12 @@ TEST_P(GestureInterrupted, EndsTheGestureOnceForItsParameter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Interruptions, GestureInterrupted,
-    ::testing::Values(InterruptionCase{"Close", [](auto& e, HostWindow&) { e->close(); }},
-                      InterruptionCase{"Destruction", [](auto& e, HostWindow&) { e.reset(); }},
+    ::testing::Values(InterruptionCase{"Close", [](auto& e, ParentWindow&) { e->close(); }},
+                      InterruptionCase{"Destruction", [](auto& e, ParentWindow&) { e.reset(); }},
                       InterruptionCase{"OpenAgainWithoutClose",
-                                       [](auto& e, HostWindow& host) { e->open(host.handle()); }},
+                                       [](auto& e, ParentWindow& host) { e->open(host.handle()); }},
                       InterruptionCase{"HostDestroysItsWindowThenCloses",
-                                       [](auto& e, HostWindow& host) {
+                                       [](auto& e, ParentWindow& host) {
                                          host.destroy();
                                          for (int i = 0; i < 5; ++i) e->idle();
                                          e->close();
@@ -869,7 +869,7 @@ TEST(EditorAtScale1_5, OpensAtOneAndAHalfTimesTheSize) {
   Display* display = session->display();
   RecordingController controller;
   for (int i = 0; i < kKnobCount; ++i) controller.values[i] = 1.0f;
-  HostWindow host(display, 870, 782);
+  ParentWindow host(display, 870, 782);
   Lattice2Editor editor(controller);
   editor.setScale(1.5);
   ASSERT_TRUE(editor.open(host.handle()));

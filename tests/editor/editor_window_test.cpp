@@ -38,7 +38,7 @@ using varnel::layout::kKnobHeight;
 using varnel::layout::kKnobs;
 using varnel::layout::kKnobWidth;
 using varnel::test::expectedFrame;
-using varnel::test::HostWindow;
+using varnel::test::ParentWindow;
 using varnel::test::Picture;
 using varnel::test::Rgb;
 using varnel::test::SentInput;
@@ -114,7 +114,7 @@ class EditorWindow : public ::testing::Test {
     display = session->display();
     plugin = loadPlugin();
     ASSERT_TRUE(plugin);
-    host = std::make_unique<HostWindow>(display, kWidth, kHeight);
+    host = std::make_unique<ParentWindow>(display, kWidth, kHeight);
     user = std::make_unique<User>(display, host->id());
     user->moveTo(kWidth - 1, 0);  // away from every knob
     openEditor();
@@ -191,7 +191,7 @@ class EditorWindow : public ::testing::Test {
   XSession* session = nullptr;
   Display* display = nullptr;
   std::unique_ptr<PluginInstance> plugin;
-  std::unique_ptr<HostWindow> host;
+  std::unique_ptr<ParentWindow> host;
   std::unique_ptr<User> user;
   bool editorOpen = false;
 };
@@ -298,12 +298,9 @@ TEST_F(EditorWindow, ADoubleClickIsOneGestureThatAutomatesTheDefault) {
   plugin->setParameter(kKnob, 0.25f);
   ASSERT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(0.25f); }));
   plugin->clearCalls();
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  ASSERT_TRUE(XQueryTree(display, host->id(), &root, &parent, &children, &count));
-  ASSERT_EQ(count, 1u);
-  SentInput input(display, children[0]);
-  XFree(children);
+  const Window editorWindow = host->onlyChild();
+  ASSERT_NE(editorWindow, 0u);
+  SentInput input(display, editorWindow);
   const Point at = centre(kKnob);
   input.click(at.x, at.y, 1000);
   input.click(at.x, at.y, 1300);
@@ -427,7 +424,7 @@ TEST(EditorClosedWithItsEffect, EndsTheGestureInProgress) {
   AEffect* effect = library->entry()(&countingHost);
   ASSERT_NE(effect, nullptr);
   effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-  HostWindow host(display, kWidth, kHeight);
+  ParentWindow host(display, kWidth, kHeight);
   User user(display, host.id());
   ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, host.handle(), 0.0f), 1);
   auto idleUntil = [&](const std::function<bool()>& condition) {
@@ -503,7 +500,7 @@ TEST_F(EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
   closeEditor();
   // Opening into a window that no longer exists still reports success and
   // idles and closes quietly.
-  HostWindow gone(display, 10, 10);
+  ParentWindow gone(display, 10, 10);
   void* staleHandle = gone.handle();
   gone.destroy();
   EXPECT_TRUE(plugin->editorOpen(staleHandle));

@@ -33,7 +33,7 @@ namespace {
 namespace bitmaps = varnel::bitmaps;
 namespace fs = std::filesystem;
 using varnel::layout::kKnobCount;
-using varnel::test::HostWindow;
+using varnel::test::ParentWindow;
 using varnel::test::Picture;
 using varnel::test::SavedVariable;
 using varnel::test::TemporaryConfigHome;
@@ -70,7 +70,7 @@ class ScaleChoice : public ::testing::Test {
     unsetenv("VARNEL_UI_SCALE");
     unsetenv("GDK_SCALE");
     // Room for the window at its largest.
-    host = std::make_unique<HostWindow>(display, 1160, 1042);
+    host = std::make_unique<ParentWindow>(display, 1160, 1042);
     // The pointer away from every knob at every scale: no value readout.
     varnel::test::User(display, host->id()).moveTo(1159, 1041);
     editor = std::make_unique<Lattice2Editor>(controller);
@@ -124,7 +124,7 @@ class ScaleChoice : public ::testing::Test {
   TemporaryConfigHome settings;
   XSession* session = nullptr;
   Display* display = nullptr;
-  std::unique_ptr<HostWindow> host;
+  std::unique_ptr<ParentWindow> host;
   SizingController controller;
   std::unique_ptr<Lattice2Editor> editor;
 };

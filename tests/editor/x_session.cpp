@@ -9,10 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 extern char** environ;
 
@@ -119,41 +117,16 @@ XSession::~XSession() {
   }
 }
 
-HostWindow::HostWindow(Display* display, int width, int height) : display_(display) {
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;  // placed exactly, whatever window manager runs
-  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-  window_ =
-      XCreateWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, CopyFromParent,
-                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(display, window_);
-  XSync(display, False);
-}
-
-HostWindow::~HostWindow() { destroy(); }
-
-void HostWindow::destroy() {
-  if (!window_) return;
-  XDestroyWindow(display_, window_);
-  XSync(display_, False);
-  window_ = 0;
-}
-
-int HostWindow::childCount() const {
-  Window root, parent, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display_, window_, &root, &parent, &children, &count)) return -1;
-  if (children) XFree(children);
-  return static_cast<int>(count);
-}
-
-Window HostWindow::onlyChild() const {
-  Window root, parent, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display_, window_, &root, &parent, &children, &count)) return 0;
-  const Window child = count == 1 ? children[0] : 0;
-  if (children) XFree(children);
-  return child;
+void askToClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
 }
 
 Capture::Capture(Display* display, Window window, int x, int y, int width, int height)
@@ -256,18 +229,6 @@ void SentInput::dragTo(int x, int y, unsigned long time) {
 void SentInput::send(int type, int x, int y, unsigned long time, unsigned state, unsigned button) {
   sendPointerEvent(display_, window_, type, x, y, state, button, time);
   XSync(display_, False);
-}
-
-bool idleUntil(Display* display, const std::function<void()>& idle,
-               const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  do {
-    XSync(display, False);
-    idle();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
 }
 
 }  // namespace varnel::test

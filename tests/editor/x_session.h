@@ -1,6 +1,6 @@
 // A real X server for the editor tests, and what the tests do with it as a
-// host and a user would: a parent window, XTest input, and pixels read back
-// with XGetImage.
+// host and a user would: a parent window (tests/support/parent_window.h),
+// XTest input, and pixels read back with XGetImage.
 //
 // Each test process starts its own Xvfb (-displayfd picks a free display):
 // the pointer and keyboard belong to the whole server, so test processes
@@ -11,9 +11,10 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/parent_window.h"
 
 namespace varnel::test {
 
@@ -38,34 +39,8 @@ class XSession {
   int serverPid_ = 0;
 };
 
-// The host's window: a top-level window at the screen's top left corner.
-class HostWindow {
- public:
-  HostWindow(Display* display, int width, int height);
-  ~HostWindow();
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
-
-  Window id() const { return window_; }
-  // What effEditOpen receives on Linux: the Window id in the pointer.
-  void* handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(window_)); }
-  // Destroys the window now, as a host closing its plug-in window first.
-  void destroy();
-  int childCount() const;
-  // The window's one child (the editor's window), or 0 when it has not
-  // exactly one.
-  Window onlyChild() const;
-
- private:
-  Display* display_;
-  Window window_;
-};
-
-// Runs `idle` (the editor's or the host's), each time after the server has
-// handled what was sent, until `condition` holds; false when five seconds
-// pass first.
-bool idleUntil(Display* display, const std::function<void()>& idle,
-               const std::function<bool()>& condition);
+// What a window manager sends when the user closes a window.
+void askToClose(Display* display, Window window);
 
 struct Rgb {
   uint8_t red, green, blue;

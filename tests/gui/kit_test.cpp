@@ -7,7 +7,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -29,7 +28,9 @@
 #include "gui/x11_window.h"
 #include "tests/support/saved_variable.h"
 
-// After everything above: Xlib's macros (None, Bool) would break it.
+// After everything above: Xlib's macros (None, Bool) would break them.
+#include "tests/support/parent_window.h"
+#include "tests/support/sent_pointer.h"
 #include "tests/support/shared_display.h"
 
 namespace {
@@ -633,23 +634,15 @@ void PrintTo(const DoubleClickCase& c, std::ostream* out) { *out << c.name; }
 class DoubleClickDetection : public ::testing::TestWithParam<DoubleClickCase> {
  protected:
   void SetUp() override {
-    display = varnel::test::sharedDisplay();
-    if (!display) GTEST_SKIP() << "no X display";
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
-    one = std::make_unique<X11Window>(parent, 100, 100);
-    other = std::make_unique<X11Window>(parent, 100, 100);
+    if (!parent.valid()) GTEST_SKIP() << "no X display";
+    one = std::make_unique<X11Window>(parent.id(), 100, 100);
+    other = std::make_unique<X11Window>(parent.id(), 100, 100);
     ASSERT_TRUE(one->isAlive());
     ASSERT_TRUE(other->isAlive());
   }
   void TearDown() override {
     one.reset();
     other.reset();
-    if (display) {
-      XDestroyWindow(display, parent);
-      XSync(display, False);
-    }
   }
 
   // A press and its release a moment later.
@@ -659,38 +652,29 @@ class DoubleClickDetection : public ::testing::TestWithParam<DoubleClickCase> {
          press.button == Button1 ? Button1Mask : Button3Mask);
   }
   void send(const X11Window& window, int type, const SentPress& press, unsigned state) {
-    XEvent e = {};
-    e.xbutton.type = type;
-    e.xbutton.send_event = True;
-    e.xbutton.display = display;
-    e.xbutton.window = window.id();
-    e.xbutton.root = DefaultRootWindow(display);
-    e.xbutton.time = press.time;
-    e.xbutton.x = e.xbutton.x_root = press.x;
-    e.xbutton.y = e.xbutton.y_root = press.y;
-    e.xbutton.state = state;
-    e.xbutton.button = press.button;
-    e.xbutton.same_screen = True;
-    XSendEvent(display, window.id(), True,
-               type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    varnel::test::sendPointerEvent(display, window.id(), type, press.x, press.y, state,
+                                   press.button, press.time);
     XSync(display, False);
   }
   // The buttons of the next `count` presses the window reports.
   std::vector<long> pressesOf(X11Window& window, size_t count) {
     std::vector<long> presses;
     std::vector<WindowEvent> events;
-    for (int round = 0; round < 500 && presses.size() < count; ++round) {
-      events.clear();
-      window.pollEvents(events);
-      for (const WindowEvent& event : events)
-        if (event.type == WindowEvent::kMouseDown) presses.push_back(event.buttons);
-      if (presses.size() < count) usleep(2000);  // until the server has passed them on
-    }
+    // Until the server has passed them on.
+    varnel::test::idleUntil(
+        display,
+        [&] {
+          events.clear();
+          window.pollEvents(events);
+          for (const WindowEvent& event : events)
+            if (event.type == WindowEvent::kMouseDown) presses.push_back(event.buttons);
+        },
+        [&] { return presses.size() >= count; });
     return presses;
   }
 
-  Display* display = nullptr;
-  Window parent = 0;
+  varnel::test::ParentWindow parent{varnel::test::sharedDisplay(), 200, 100};
+  Display* display = parent.display();
   std::unique_ptr<X11Window> one, other;
 };
 

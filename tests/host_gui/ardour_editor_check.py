@@ -16,9 +16,7 @@ vst (PLUGIN: varnel.so) or vst3 (PLUGIN: the Varnel.vst3 bundle). Exits 77
 installed.
 """
 import os
-import shutil
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 import ardour_host as host  # noqa: E402
@@ -32,32 +30,20 @@ def main():
     size = (host.EDITOR_SIZE[0] * scale, host.EDITOR_SIZE[1] * scale)
     if scale != 1:
         bitmaps = os.path.join(bitmaps, "%dx" % scale)
-    missing = host.missing_tool(kind)
-    if missing:
-        print("SKIP:", missing)
-        return host.SKIP
-
-    work = tempfile.mkdtemp(prefix="varnel-ardour-")
-    server = ardour = None
-    try:
+    host.require(kind)
+    with host.Run("varnel-ardour-") as run:
         # A VST 3 host tells the editor its scale (Ardour: from its own
         # interface scale, which wins over the environment); a VST 2 editor
         # takes it from the environment.
-        env, session_file = host.prepare(work, kind, plugin,
+        env, session_file = host.prepare(run.work, kind, plugin,
                                          ui_scale=scale if kind == "vst3" else 1)
-        server, display = host.start_xvfb(work)
-        env["DISPLAY"] = display
+        x = run.start_x(env)
         if kind == "vst":
             env["VARNEL_UI_SCALE"] = str(scale)
-        ardour = host.start_ardour(work, env, session_file)
-        x = host.X(display)
-        top, editor = host.wait_for_editor(x, ardour, size, work)
+        ardour = run.start_ardour(env, session_file)
+        top, editor = host.wait_for_editor(x, ardour, size, run.work)
         host.check_panel(x, editor, size, bitmaps)
-        host.quit_ardour(x, ardour, size, work)
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    finally:
-        host.stop(ardour, server)
+        return run.finish(size)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -310,22 +311,29 @@ UI_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 </Ardour>
 """
 
+# The Lua pieces the Ardour checks share (tests/support/ardour_common.lua).
+COMMON_LUA = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                           "support", "ardour_common.lua"))
+
 MAKE_SESSION = """
+dofile("%(common)s")
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = create_session("%(folder)s", "varnel", 48000)
 assert(s, "no session")
-local tracks = s:new_audio_track(2, 2, nil, 1, "Audio", ARDOUR.PresentationInfo.max_order,
-                                 ARDOUR.TrackMode.Normal, true)
-local route = tracks:front()
-local plugin = ARDOUR.LuaAPI.new_plugin(s, "%(plugin)s", ARDOUR.PluginType.%(type)s, "")
-assert(not plugin:isnil(), "Ardour does not know Varnel")
-route:add_processor_by_index(plugin, 0, nil, true)
+local route = new_track(s, 2, "Audio")
+local plugin = insert_plugin(s, route, "%(plugin)s", "%(type)s")
 s:save_state("", false, false, false, false, false)
 print("IDS " .. route:to_stateful():id():to_s() .. " " .. plugin:to_stateful():id():to_s())
 """
 
 KINDS = ("vst", "vst3", "lv2")
 SCANNERS = {"vst": VST_SCANNER, "vst3": VST3_SCANNER}
+
+
+def skip(reason):
+    """Ends the check as skipped, CTest's SKIP_RETURN_CODE."""
+    print("SKIP:", reason)
+    sys.exit(SKIP)
 
 
 def missing_tool(kind):
@@ -336,6 +344,54 @@ def missing_tool(kind):
     if kind in SCANNERS and not os.access(SCANNERS[kind], os.X_OK):
         return "Ardour's %s scanner is not installed" % kind.upper()
     return None
+
+
+def require(kind):
+    """Skips the check unless what it needs for `kind` is installed."""
+    missing = missing_tool(kind)
+    if missing:
+        skip(missing)
+
+
+class Run:
+    """One check's work folder, Xvfb and Ardour.
+
+    Used as `with Run(prefix) as run:`: whatever still runs is stopped on
+    the way out, however the check ends; finish() removes the work folder
+    once the check has passed (a failure leaves it, and Ardour's log, to
+    look at).
+    """
+
+    def __init__(self, prefix):
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.server = self.ardour = self.x = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        stop(self.ardour, self.server)
+        return False
+
+    def start_x(self, env, xtest=False):
+        """Xvfb for Ardour (env's DISPLAY) and the check's own connection to
+        it; skips the check if `xtest` is asked for and the server has none."""
+        self.server, display = start_xvfb(self.work)
+        env["DISPLAY"] = display
+        self.x = X(display)
+        if xtest and not self.x.has_xtest():
+            skip("the X server has no XTEST")
+        return self.x
+
+    def start_ardour(self, env, session_file, log_name="ardour.log"):
+        self.ardour = start_ardour(self.work, env, session_file, log_name)
+        return self.ardour
+
+    def finish(self, size):
+        """Quits Ardour as a user does (see quit_ardour); the check passed."""
+        quit_ardour(self.x, self.ardour, size, self.work)
+        shutil.rmtree(self.work, ignore_errors=True)
+        return 0
 
 
 def prepare(work, kind, plugin, ui_scale=1):
@@ -394,10 +450,11 @@ def prepare(work, kind, plugin, ui_scale=1):
     script = os.path.join(work, "make_session.lua")
     with open(script, "w") as out:
         if kind in SCANNERS:
-            out.write(MAKE_SESSION % {"folder": folder, "plugin": "Varnel",
+            out.write(MAKE_SESSION % {"common": COMMON_LUA, "folder": folder, "plugin": "Varnel",
                                       "type": "LXVST" if kind == "vst" else "VST3"})
         else:
-            out.write(MAKE_SESSION % {"folder": folder, "plugin": LV2_URI, "type": "LV2"})
+            out.write(MAKE_SESSION % {"common": COMMON_LUA, "folder": folder, "plugin": LV2_URI,
+                                      "type": "LV2"})
     scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
     scan = None
     for attempt in range(4):

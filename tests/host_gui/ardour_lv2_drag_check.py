@@ -20,9 +20,7 @@ Usage: ardour_lv2_drag_check.py LV2_BUNDLE_DIR BITMAP_DIR [STEP_MS]. Exits 77
 (skipped) when Ardour, its Lua session tool, Xvfb or XTEST is missing.
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
@@ -38,18 +36,19 @@ TOLERANCE = 1e-4
 START_TRIES = 3
 
 
-def open_editor(work, env, session_file, x, size):
+def open_editor(run, env, session_file, size):
     """Ardour with Varnel's editor showing.
 
     Should Ardour exit while starting up, it is started again (a fault that
     repeats still fails); Ardour running without our editor fails at once,
     and nothing from the drag on is ever tried twice.
     """
+    x, work = run.x, run.work
     for attempt in range(1, START_TRIES + 1):
-        ardour = host.start_ardour(work, env, session_file, "ardour-%d.log" % attempt)
+        ardour = run.start_ardour(env, session_file, "ardour-%d.log" % attempt)
         top, editor = host.look_for_editor(x, ardour, size)
         if editor:
-            return ardour, editor
+            return editor
         if ardour.poll() is None:
             shown = host.describe_windows(x)
             host.stop(ardour, None)
@@ -113,17 +112,12 @@ def main():
     bundle, bitmaps = os.path.abspath(sys.argv[1]), sys.argv[2]
     step = (float(sys.argv[3]) if len(sys.argv) == 4 else 10.0) / 1000.0
     size = host.EDITOR_SIZE
-    missing = host.missing_tool("lv2")
-    if missing:
-        print("SKIP:", missing)
-        return host.SKIP
+    host.require("lv2")
     if not os.path.exists(os.path.join(bundle, "manifest.ttl")):
         fail("no LV2 bundle in " + bundle)
 
-    work = tempfile.mkdtemp(prefix="varnel-ardour-lv2-")
-    server = ardour = None
-    try:
-        env, session_file = host.prepare(work, "lv2", bundle)
+    with host.Run("varnel-ardour-lv2-") as run:
+        env, session_file = host.prepare(run.work, "lv2", bundle)
         # Where the drag starts: the session as made holds program 0, whose
         # 700 Hz gain is at the top of its range.
         ports, programs, program = host.lv2_state(session_file)
@@ -134,20 +128,15 @@ def main():
               % (programs[0][BAND_700], BAND_700_SYMBOL, ports.get(BAND_700_SYMBOL)))
         before = programs[0]
 
-        server, display = host.start_xvfb(work)
-        env["DISPLAY"] = display
-        x = host.X(display)
-        if not x.has_xtest():
-            print("SKIP: the X server has no XTEST")
-            return host.SKIP
-        ardour, editor = open_editor(work, env, session_file, x, size)
+        x = run.start_x(env, xtest=True)
+        editor = open_editor(run, env, session_file, size)
         host.check_panel(x, editor, size, bitmaps)
 
         took = drag(x, editor, step)
         print("dragged %d pixels down in %.3f s (%.0f ms a step)"
               % (PIXELS, took, step * 1000))
         time.sleep(1)  # the last port write reaches the plug-in
-        save(x, session_file, work)
+        save(x, session_file, run.work)
 
         ports, programs, program = host.lv2_state(session_file)
         value, port = programs[program][BAND_700], ports.get(BAND_700_SYMBOL)
@@ -164,11 +153,7 @@ def main():
         if port is None or port >= 0.0:
             fail("the session file holds port %s = %r, not a cut" % (BAND_700_SYMBOL, port))
 
-        host.quit_ardour(x, ardour, size, work)
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    finally:
-        host.stop(ardour, server)
+        return run.finish(size)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 import time
 import zlib
 
@@ -61,25 +60,14 @@ def main():
         print(__doc__)
         return 2
     plugin, bitmaps, image_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-    missing = host.missing_tool("vst")
-    if missing:
-        print("SKIP:", missing)
-        return host.SKIP
-
-    work = tempfile.mkdtemp(prefix="varnel-ardour-scale-")
-    server = ardour = None
-    try:
-        env, session_file = host.prepare(work, "vst", plugin)
-        server, display = host.start_xvfb(work)
-        env["DISPLAY"] = display
+    host.require("vst")
+    with host.Run("varnel-ardour-scale-") as run:
+        env, session_file = host.prepare(run.work, "vst", plugin)
+        x = run.start_x(env, xtest=True)
         env.pop("VARNEL_UI_SCALE", None)
         env.pop("GDK_SCALE", None)
-        x = host.X(display)
-        if not x.has_xtest():
-            print("SKIP: the X server has no XTEST")
-            return host.SKIP
-        ardour = host.start_ardour(work, env, session_file)
-        top, editor = host.wait_for_editor(x, ardour, host.EDITOR_SIZE, work)
+        ardour = run.start_ardour(env, session_file)
+        top, editor = host.wait_for_editor(x, ardour, host.EDITOR_SIZE, run.work)
         host.check_panel(x, editor, host.EDITOR_SIZE, bitmaps)
 
         # The user: the plug-in window to the front, a right click on the
@@ -120,17 +108,13 @@ def main():
         picture = x.pixels(top, outer.width, outer.height)
         if not picture:
             host.fail("cannot read Ardour's plug-in window back")
-        shot = os.path.join(work, "editor-200.png")
+        shot = os.path.join(run.work, "editor-200.png")
         write_png(shot, picture)
         os.makedirs(image_dir, exist_ok=True)
         shutil.copy(shot, os.path.join(image_dir, "editor-200.png"))
         print("saved", shot, "and copied it to", image_dir)
 
-        host.quit_ardour(x, ardour, CHOSEN_SIZE, work)
-        shutil.rmtree(work, ignore_errors=True)
-        return 0
-    finally:
-        host.stop(ardour, server)
+        return run.finish(CHOSEN_SIZE)
 
 
 if __name__ == "__main__":

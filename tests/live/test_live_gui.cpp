@@ -26,6 +26,7 @@
 namespace varnel::livetest {
 namespace {
 
+using test::askToClose;
 using tool::testing::TempDir;
 
 // Xvfb on a display it chooses (-displayfd), for this test alone.
@@ -79,19 +80,6 @@ Window findWindow(Display* display, const char* title) {
   }
   if (children) XFree(children);
   return found;
-}
-
-// What a window manager sends when the user closes a window.
-void askToClose(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
 }
 
 class LiveEditor : public ::testing::Test {

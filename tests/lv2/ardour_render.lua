@@ -1,7 +1,7 @@
--- Run by check_ardour.sh in ardour7-lua: a session on the Dummy backend
--- (whose inputs play a sine wave), one track with the plug-in loaded by URI,
--- two ports moved (Wet Level to -80 dB, Dry Level as asked), and the session
--- exported to a WAV file.
+-- Run by check_ardour.sh in ardour7-lua, with tests/support/ardour_common.lua:
+-- a session on the Dummy backend (whose inputs play a sine wave), one track
+-- with the plug-in loaded by URI, two ports moved (Wet Level to -80 dB, Dry
+-- Level as asked), and the session exported to a WAV file.
 -- Environment: VARNEL_URI, VARNEL_CHANNELS, VARNEL_OUT (folder),
 -- VARNEL_DRY (Dry Level in dB); optionally VARNEL_PRESET (a factory preset
 -- to load first, by name) and VARNEL_EXPECT ("port=value ..." that the
@@ -12,26 +12,17 @@ local out = os.getenv("VARNEL_OUT")
 local dry = tonumber(os.getenv("VARNEL_DRY"))
 local rate = 48000
 
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-backend:set_device_name("Sine Wave")
-backend:set_sample_rate(rate)
-backend:set_buffer_size(512)
-assert(AudioEngine:start(false) == 0, "the Dummy engine did not start")
+dofile(os.getenv("VARNEL_ARDOUR_LUA"))
+start_dummy_engine("Sine Wave", rate)
 
 local session = create_session(out .. "/session", "session", rate)
 assert(session, "no session")
-local track = session:new_audio_track(channels, 2, nil, 1, "varnel",
-  ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
-local plugin = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
-assert(not plugin:isnil(), "Ardour did not load " .. uri)
-assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not inserted")
+local track = new_track(session, channels, "varnel")
+local plugin = insert_plugin(session, track, uri, "LV2")
 
 local preset = os.getenv("VARNEL_PRESET")
 if preset and preset ~= "" then
-  local instance = plugin:to_insert():plugin(0)
-  local record = instance:preset_by_label(preset)
-  assert(record and record.valid, "no preset " .. preset)
-  assert(instance:load_preset(record), "the preset did not load")
+  local record = load_preset(plugin, preset)
   for port, value in string.gmatch(os.getenv("VARNEL_EXPECT") or "", "(%d+)=([-%d.]+)") do
     local now = ARDOUR.LuaAPI.get_processor_param(plugin, tonumber(port), true)
     assert(math.abs(now - tonumber(value)) < 1e-3,
@@ -47,13 +38,9 @@ for port, value in pairs({[15] = -80, [16] = dry}) do
 end
 print(string.format("plug-in %s loaded, Wet Level -80 dB, Dry Level %.1f dB", uri, dry))
 
-track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-local export = session:simple_export()
-assert(export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
-export:set_folder(out)
-export:set_name("render")
-export:set_range(0, rate * 2)
-assert(export:run_export(), "the export failed")
+monitor_input(track)
+-- Ardour's own WAV export preset.
+export_session(session, "75969a1c-3133-4694-864b-a1fa50e43348", out, "render", rate * 2)
 print("export written")
 close_session()
 quit()

@@ -6,16 +6,14 @@
 # path does not depend on the sine's frequency, so the levels are stable.
 # Before the first stereo render Ardour loads the factory preset Mids Scoop,
 # which must set the ports to that program's values.
-# ardour7-lua 7 corrupts its heap now and then: it aborts while quitting in
-# about a third of the runs, with Ardour's own a-comp as often as with
-# Varnel (valgrind finds no error in the plug-in). An abort after the export
-# was written is reported and tolerated; a run that died before writing it
-# is reported and run once more.
+# ardour7-lua aborts while quitting in about a third of the runs, with
+# Ardour's own a-comp as often as with Varnel (valgrind finds no error in
+# the plug-in): ardour_lua_export tolerates that once the export is written,
+# and runs a session that died before it once more.
 source "$(dirname "$0")/host_check_common.sh"
+source "$(dirname "$0")/../support/ardour_common.sh"
 need ardour7-lua
-# Ardour writes its configuration and caches there.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
+ardour_home
 
 for channels in 2 1; do
   uri=$([ $channels = 2 ] && echo $stereo_uri || echo $mono_uri)
@@ -25,22 +23,10 @@ for channels in 2 1; do
     mkdir -p "$out"
     preset=""
     [ $channels = 2 ] && [ $dry = 0 ] && preset="Mids Scoop"
-    for attempt in 1 2; do
-      status=0
-      rm -f "$out/render.wav"
-      VARNEL_PRESET=$preset VARNEL_EXPECT="1=0 3=-20 4=-40 7=-64 11=-20 14=0.5 15=1 16=-80" \
-      VARNEL_URI=$uri VARNEL_CHANNELS=$channels VARNEL_OUT=$out VARNEL_DRY=$dry \
-        timeout 180 ardour7-lua "$(dirname "$0")/ardour_render.lua" >"$out/log" 2>&1 || status=$?
-      [ $status -eq 0 ] && break
-      if grep -q "^export written" "$out/log"; then
-        echo "note: ardour7-lua exited with $status while quitting, after the export was written"
-        break
-      fi
-      tail -n 20 "$out/log"
-      [ $attempt = 2 ] && { echo "ardour7-lua failed twice"; exit 1; }
-      echo "note: ardour7-lua exited with $status before the export was written; once more"
-      rm -rf "$out/session"
-    done
+    VARNEL_PRESET=$preset VARNEL_EXPECT="1=0 3=-20 4=-40 7=-64 11=-20 14=0.5 15=1 16=-80" \
+    VARNEL_URI=$uri VARNEL_CHANNELS=$channels VARNEL_OUT=$out VARNEL_DRY=$dry \
+      ardour_lua_export 2 "$out/log" "$(dirname "$0")/ardour_render.lua" \
+      "$out/render.wav" "$out/session"
     grep "plug-in .* loaded\|preset .* loaded" "$out/log"
     [ -f "$out/render.wav" ] || { tail -n 40 "$out/log"; echo "no render.wav"; exit 1; }
     levels+=("$("$wav_check" rms "$out/render.wav")")

@@ -1,8 +1,9 @@
 # Sourced by the LV2 host checks. Arguments of every check: the bundle, the
-# varnel tool, the WAV helper. Gives a scratch folder ($work, removed on exit)
-# and an LV2_PATH that holds only this bundle and the LV2 schema bundles
-# lv2-dev installs, so hosts see no stale copy from ~/.lv2.
-set -eu
+# varnel tool, the WAV helper. Gives what tests/support/host_check.sh gives
+# (skip, need, a scratch folder $work removed on exit) and an LV2_PATH that
+# holds only this bundle and the LV2 schema bundles lv2-dev installs, so
+# hosts see no stale copy from ~/.lv2.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/host_check.sh"
 bundle=$1
 varnel=$2
 wav_check=$3
@@ -11,17 +12,6 @@ shift 3
 stereo_uri=urn:quillon:varnel:stereo
 mono_uri=urn:quillon:varnel:mono
 
-# Exit code CTest counts as skipped.
-skip() { echo "skipped: $*"; exit 77; }
-need() { command -v "$1" >/dev/null 2>&1 || skip "$1 not installed"; }
-
-work=$(mktemp -d)
-cleanup_hooks=""
-cleanup() {
-  for hook in $cleanup_hooks; do "$hook" || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 mkdir -p "$work/lv2"
 ln -s "$bundle" "$work/lv2/varnel.lv2"
 export LV2_PATH="$work/lv2:/usr/lib/lv2"

@@ -14,6 +14,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/lv2_host.h"
@@ -21,12 +22,18 @@
 #include "params/lattice2_parameter_manager.h"
 #include "plugin/factory_programs.h"
 #include "plugin/lattice2.h"
+#include "tests/support/vst_reference.h"
 
 using namespace varnel;
 using lv2test::Instance;
 using lv2test::Report;
 using lv2test::SavedState;
 using lv2test::SavedValue;
+using test::Channels;
+using test::forEachBlock;
+using test::makeVst;
+using test::renderVstReference;
+using test::VstChange;
 
 namespace {
 
@@ -45,17 +52,6 @@ std::unique_ptr<Instance> makeLv2(int channels, double rate = 44100.0) {
   for (int i = 0; i < lv2test::kNumParams; ++i)
     instance->controls[i] = kFactoryPrograms[0].plain[i];
   return instance;
-}
-
-std::unique_ptr<host::PluginInstance> makeVst(int channels, float rate = 44100.0f) {
-  host::HostConfig config;
-  config.sampleRate = rate;
-  config.inputPin1Connected = channels == 2;
-  config.outputPin1Connected = channels == 2;
-  std::string error;
-  auto plugin = host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
-  EXPECT_TRUE(plugin) << error;
-  return plugin;
 }
 
 // Noise with clicks and a decaying tone: excites every band.
@@ -93,8 +89,6 @@ struct RenderCase {
   std::vector<MidiAt> midi;
 };
 
-using Channels = std::vector<std::vector<float>>;
-
 // A test name from a case's description: letters and digits, words joined.
 std::string caseName(const char* what) {
   std::string name;
@@ -110,41 +104,29 @@ std::string caseName(const char* what) {
   return name;
 }
 
-// Frames of each block: the pattern repeated, the last one cut to fit.
-template <typename Body>
-void forEachBlock(const std::vector<int>& blocks, int frames, Body body) {
-  for (int start = 0, b = 0; start < frames; ++b) {
-    const int n = std::min(blocks[b % blocks.size()], frames - start);
-    body(start, n);
-    start += n;
-  }
-}
-
 Channels renderVst(const RenderCase& c, const Channels& input) {
-  auto vst = makeVst(c.channels, c.rate);
+  auto vst = makeVst(c.rate, c.channels, c.channels);
   Lattice2ParameterManager params;
-  const int frames = static_cast<int>(input[0].size());
-  Channels in = input, out(c.channels, std::vector<float>(frames));
   if (c.learnParameter >= 0) {
     // The binding the LV2 side learns, given to the VST build in its bank chunk.
     std::vector<uint8_t> bank = vst->getChunk(false);
     bank[offsetof(Lattice2Program, controllers) + c.learnParameter] = 20;
     EXPECT_EQ(vst->setChunk(bank, false), 1);
   }
-  forEachBlock(c.blocks, frames, [&](int start, int n) {
+  // Moves and controller messages act at the start of the block they fall in.
+  std::vector<VstChange> changes;
+  forEachBlock(c.blocks, static_cast<int>(input[0].size()), [&](int start, int n) {
     for (const Move& m : c.moves)
       if (m.atFrame >= start && m.atFrame < start + n)
-        vst->setParameter(m.parameter, params.plainToNormalized(m.parameter, m.plain));
+        changes.push_back(VstChange::parameter(start, m.parameter,
+                                               params.plainToNormalized(m.parameter, m.plain)));
     std::vector<host::MidiMessage> events;
     for (const MidiAt& m : c.midi)
       if (m.atFrame >= start && m.atFrame < start + n)
         events.push_back({0xB0, m.controller, m.value});
-    if (!events.empty()) vst->sendMidi(events);
-    float* ins[2] = {in[0].data() + start, in[c.channels - 1].data() + start};
-    float* outs[2] = {out[0].data() + start, out[c.channels - 1].data() + start};
-    vst->processReplacing(ins, outs, n);
+    if (!events.empty()) changes.push_back(VstChange::messages(start, std::move(events)));
   });
-  return out;
+  return renderVstReference(*vst, input, c.blocks, changes);
 }
 
 Channels renderLv2(const RenderCase& c, const Channels& input) {
@@ -378,7 +360,7 @@ TEST(Lv2State, SavesBankProgramAndBindingsAndRestoresThemExactly) {
 
   // The reopened instance sounds as the VST build does with the same bank
   // chunk and program, and the binding works in both.
-  auto vst = makeVst(2);
+  auto vst = makeVst();
   ASSERT_EQ(vst->setChunk(bank, false), 1);
   vst->setProgram(4);
   const int frames = 48000;

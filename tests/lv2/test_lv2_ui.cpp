@@ -9,7 +9,6 @@
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -22,12 +21,17 @@
 // clang-format off: after everything above, whose names Xlib's macros break.
 #include <X11/Xlib.h>
 
+#include "tests/support/parent_window.h"
 #include "tests/support/scale_menu.h"
 #include "tests/support/sent_pointer.h"
+#include "tests/support/shared_display.h"
 #include "tests/support/temporary_config_home.h"
 // clang-format on
 
 namespace {
+
+using varnel::test::ParentWindow;
+using varnel::test::sharedDisplay;
 
 struct Size {
   int width = 0, height = 0;
@@ -44,7 +48,7 @@ const LV2UI_Descriptor* uiDescriptor() {
 }
 
 TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = sharedDisplay();
   if (!display) GTEST_SKIP() << "no X display";
   // The editor's own guess must not decide: only the host's option.
   unsetenv("VARNEL_UI_SCALE");
@@ -57,9 +61,7 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
     int width, height;
   } cases[] = {{0.0f, 580, 521}, {2.0f, 1160, 1042}, {1.5f, 870, 782}, {1.0f, 580, 521}};
   for (const auto& c : cases) {
-    const Window parent =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1100, 0, 0, 0);
-    XSync(display, False);
+    const ParentWindow parent(display, 1200, 1100, false);
     varnel::lv2test::UridMap urids;
     Size told;
     LV2UI_Resize resize{&told, [](LV2UI_Feature_Handle handle, int width, int height) {
@@ -70,7 +72,7 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
     const LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor),
                                            sizeof(float), urids.map(LV2_ATOM__Float), &scale},
                                           {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
-    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+    const LV2_Feature parentFeature{LV2_UI__parent, parent.handle()};
     const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options,
                                      const_cast<LV2_Options_Option*>(options)};
@@ -89,10 +91,7 @@ TEST(Lv2Ui, EmbedsAtTheScaleTheHostAsks) {
     EXPECT_EQ(attributes.width, c.width) << c.scale;
     EXPECT_EQ(attributes.height, c.height) << c.scale;
     descriptor->cleanup(ui);
-    XDestroyWindow(display, parent);
-    XSync(display, False);
   }
-  XCloseDisplay(display);
 }
 
 // What the UI tells the host about control ports: touches and values.
@@ -103,13 +102,11 @@ struct PortTalk {
 };
 
 TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = sharedDisplay();
   if (!display) GTEST_SKIP() << "no X display";
   const LV2UI_Descriptor* descriptor = uiDescriptor();
   ASSERT_TRUE(descriptor) << dlerror();
-  const Window parent =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
-  XSync(display, False);
+  const ParentWindow parent(display, 600, 540, false);
   std::vector<PortTalk> talk;
   LV2UI_Touch touch{&talk, [](LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
                       static_cast<std::vector<PortTalk>*>(handle)->push_back(
@@ -122,7 +119,7 @@ TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
           ->push_back({PortTalk::kWrite, port, *static_cast<const float*>(buffer)});
   };
   varnel::lv2test::UridMap urids;
-  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+  const LV2_Feature parentFeature{LV2_UI__parent, parent.handle()};
   const LV2_Feature touchFeature{LV2_UI__touch, &touch};
   const LV2_Feature* features[] = {urids.feature(), &parentFeature, &touchFeature, nullptr};
   LV2UI_Widget widget = nullptr;
@@ -147,11 +144,9 @@ TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
     varnel::test::sendPointerEvent(display, editor, press ? ButtonPress : ButtonRelease, x, y,
                                    press ? 0 : Button1Mask, Button1, time);
   }
-  XSync(display, False);
-  for (int round = 0; round < 500 && talk.size() < 5; ++round) {
-    idle->idle(ui);
-    if (talk.size() < 5) usleep(2000);  // until the server has passed the clicks on
-  }
+  // Until the server has passed the clicks on.
+  varnel::test::idleUntil(
+      display, [&] { idle->idle(ui); }, [&] { return talk.size() >= 5; });
   for (int round = 0; round < 5; ++round) idle->idle(ui);
 
   // The first click, a drag that never moved, then the reset.
@@ -168,15 +163,13 @@ TEST(Lv2Ui, ADoubleClickWritesThePortsDefaultBetweenTouches) {
   }
   EXPECT_NEAR(talk[3].plain, reset, 0.01f);
   descriptor->cleanup(ui);
-  XDestroyWindow(display, parent);
-  XCloseDisplay(display);
 }
 
 // The user chooses 200 % in the window: the UI tells the host through
 // ui:resize, in the same window, which the next UI opens at; a host that
 // refuses keeps the old size.
 TEST(Lv2Ui, AChosenScaleIsAskedOfTheHostThroughUiResize) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = sharedDisplay();
   if (!display) GTEST_SKIP() << "no X display";
   varnel::test::TemporaryConfigHome settings;
   unsetenv("VARNEL_UI_SCALE");
@@ -191,9 +184,7 @@ TEST(Lv2Ui, AChosenScaleIsAskedOfTheHostThroughUiResize) {
       static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
   ASSERT_TRUE(idle);
 
-  const Window parent =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1100, 0, 0, 0);
-  XSync(display, False);
+  const ParentWindow parent(display, 1200, 1100, false);
   varnel::lv2test::UridMap urids;
   struct Told {
     Size size;
@@ -204,7 +195,7 @@ TEST(Lv2Ui, AChosenScaleIsAskedOfTheHostThroughUiResize) {
                         t->size = {width, height};
                         return t->answer;
                       }};
-  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+  const LV2_Feature parentFeature{LV2_UI__parent, parent.handle()};
   const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
   const LV2_Feature* features[] = {urids.feature(), &parentFeature, &resizeFeature, nullptr};
   const auto instantiate = [&](LV2UI_Widget* widget) {
@@ -242,10 +233,7 @@ TEST(Lv2Ui, AChosenScaleIsAskedOfTheHostThroughUiResize) {
   EXPECT_EQ(told.size.width, 1160);
   EXPECT_EQ(told.size.height, 1042);
   descriptor->cleanup(ui);
-  XDestroyWindow(display, parent);
-  XSync(display, False);
   (void)library;
-  XCloseDisplay(display);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "vst/lattice2_vst_editor.h"
 
 #if VARNEL_HAVE_X11
-#include <X11/Xlib.h>
+// After the project's headers: Xlib's macros (None, Bool) would break them.
+#include "tests/support/parent_window.h"
+#include "tests/support/shared_display.h"
 #endif
 
 namespace varnel::reliability {
@@ -63,46 +65,19 @@ inline bool hasEditor(Lattice2& effect) {
   return (effect.getAeffect()->flags & effFlagsHasEditor) != 0;
 }
 
-// A top-level window to host the editor, on the display named by DISPLAY.
-// valid() is false where there is no display (or no X11 at build time).
-class ParentWindow {
- public:
 #if VARNEL_HAVE_X11
-  ParentWindow() {
-    if (!std::getenv("DISPLAY")) return;
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 580, 521, 0, 0, 0);
-    XMapWindow(display_, window_);
-    XSync(display_, False);
-  }
-  ~ParentWindow() {
-    if (!display_) return;
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
-  bool valid() const { return display_ != nullptr; }
-  void* handle() const { return reinterpret_cast<void*>(window_); }
-  // Windows the editor left inside this one.
-  int childCount() const {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, window_, &root, &parent, &children, &count)) return -1;
-    if (children) XFree(children);
-    return static_cast<int>(count);
-  }
-
- private:
-  Display* display_ = nullptr;
-  Window window_ = 0;
+// A window to host the editor at scale 1, on the test process's X
+// connection; valid() is false where there is no display.
+struct ParentWindow : test::ParentWindow {
+  ParentWindow() : test::ParentWindow(test::sharedDisplay(), 580, 521) {}
+};
 #else
-  ParentWindow() = default;
+// Built without X11: never a window.
+struct ParentWindow {
   bool valid() const { return false; }
   void* handle() const { return nullptr; }
   int childCount() const { return 0; }
-#endif
-  ParentWindow(const ParentWindow&) = delete;
-  ParentWindow& operator=(const ParentWindow&) = delete;
 };
+#endif
 
 }  // namespace varnel::reliability

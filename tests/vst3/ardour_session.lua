@@ -1,6 +1,7 @@
--- Run by check_ardour.sh in ardour7-lua on the Dummy backend (whose inputs
--- play white noise). Exports are 32-bit float with no dither (the preset
--- VARNEL_PRESET, which check_ardour.sh writes), two seconds long.
+-- Run by check_ardour.sh in ardour7-lua, with tests/support/ardour_common.lua,
+-- on the Dummy backend (whose inputs play white noise). Exports are 32-bit
+-- float with no dither (the preset VARNEL_PRESET, which check_ardour.sh
+-- writes), two seconds long.
 -- VARNEL_MODE=make: a session with one stereo track holding the VST 3
 -- build, program Mids Scoop chosen as Ardour chooses programs, the values
 -- of VARNEL_SETTINGS ("port=value ...", in the plug-in's units) set,
@@ -15,33 +16,22 @@ local out = os.getenv("VARNEL_OUT")
 local mode = os.getenv("VARNEL_MODE")
 local rate = 48000
 
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-backend:set_device_name("Uniform White Noise")
-backend:set_sample_rate(rate)
-backend:set_buffer_size(512)
-assert(AudioEngine:start(false) == 0, "the Dummy engine did not start")
+dofile(os.getenv("VARNEL_ARDOUR_LUA"))
+start_dummy_engine("Uniform White Noise", rate)
 
 -- A stereo track holding Varnel of `kind` (VST3 or LXVST) on program Mids
 -- Scoop, its inputs on the first two capture ports.
 local function add_track(session, name, kind)
-  local track = session:new_audio_track(2, 2, nil, 1, name,
-    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
+  local track = new_track(session, 2, name)
   local inputs = track:input()
   for i = 0, 1 do
     local port = inputs:audio(i)
     port:disconnect_all()
     assert(port:connect("system:capture_" .. (i + 1)) == 0, "the input was not connected")
   end
-  local plugin = ARDOUR.LuaAPI.new_plugin(session, "Varnel", ARDOUR.PluginType[kind], "")
-  assert(not plugin:isnil(), "Ardour did not load Varnel as " .. kind)
-  assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not inserted")
-  local instance = plugin:to_insert():plugin(0)
-  local record = instance:preset_by_label("Mids Scoop")
-  assert(record and record.valid, "no program Mids Scoop")
-  assert(instance:load_preset(record), "the program did not load")
-  print("program loaded: " .. record.uri)
-  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
-    PBD.GroupControlDisposition.NoGroup)
+  local plugin = insert_plugin(session, track, "Varnel", kind)
+  print("program loaded: " .. load_preset(plugin, "Mids Scoop").uri)
+  monitor_input(track)
   return track, plugin
 end
 
@@ -84,15 +74,7 @@ end
 print("VALUES " .. values_of(plugin))
 if inverted_plugin then print("VST 2 VALUES " .. values_of(inverted_plugin)) end
 
-local function export_to(name)
-  local export = session:simple_export()
-  assert(export:set_preset(os.getenv("VARNEL_PRESET")), "no float WAV export preset")
-  export:set_folder(out)
-  export:set_name(name)
-  export:set_range(0, rate * 2)
-  assert(export:run_export(), "the export failed")
-end
-export_to("render-" .. mode)
+export_session(session, os.getenv("VARNEL_PRESET"), out, "render-" .. mode, rate * 2)
 print("export written")
 session:save_state("", false, false, false, false, false)
 close_session()

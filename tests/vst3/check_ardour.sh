@@ -14,28 +14,25 @@
 # units in the last place apart, so two instances, even of one build, differ
 # by about -90 dB here. Our own hosts show the builds bit-identical given the
 # same history.)
-# ardour7-lua 7 corrupts its heap now and then and aborts while quitting
-# (with Ardour's own plug-ins as well): an abort after the export was
-# written is tolerated; a run that died before is run again (three tries).
+# ardour7-lua aborts while quitting now and then: ardour_lua_export
+# tolerates that once the export is written, and runs a session that died
+# before it again (three tries).
 # About one comparison session in fifteen, crashed or not, exports a
 # difference as loud as the signal itself although both instances report the
 # same values: the comparison is taken from up to three sessions, each
 # failing one's figures printed. A real difference between the builds shows
 # in every session.
 # Arguments: Varnel.vst3, varnel.so, the WAV helper.
-set -eu
+source "$(dirname "$0")/../support/ardour_common.sh"
 bundle=$1
 vst=$2
 wav_check=$3
-command -v ardour7-lua >/dev/null || { echo "skipped: ardour7-lua not installed"; exit 77; }
-for scanner in ardour-vst3-scanner ardour-vst-scanner; do
-  [ -x /usr/lib/ardour7/$scanner ] || { echo "skipped: $scanner not installed"; exit 77; }
-done
+need ardour7-lua
+need_ardour_scanner vst3
+need_ardour_scanner vst
 script="$(cd "$(dirname "$0")" && pwd)/ardour_session.lua"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LXVST_PATH="$work/vst" \
-  VST_PATH="$work/vst"
+ardour_home
+export LXVST_PATH="$work/vst" VST_PATH="$work/vst"
 mkdir -p "$HOME/.vst3" "$LXVST_PATH"
 cp -r "$bundle" "$HOME/.vst3/Varnel.vst3"
 cp "$vst" "$LXVST_PATH/varnel.so"
@@ -58,26 +55,14 @@ EOF
 # file: one run first, then the scanners.
 echo 'print("plug-ins listed")' >"$work/first.lua"
 timeout 120 ardour7-lua "$work/first.lua" >/dev/null 2>&1 || true
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/Varnel.vst3"
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXVST_PATH/varnel.so"
+ardour_scan vst3 "$HOME/.vst3/Varnel.vst3" -q
+ardour_scan vst "$LXVST_PATH/varnel.so" -q
 
-run() {  # mode folder settings
-  local log="$2/$1.log"
-  for attempt in 1 2 3; do
-    status=0
-    VARNEL_MODE=$1 VARNEL_OUT=$2 VARNEL_SETTINGS=${3:-} \
-      timeout 180 ardour7-lua "$script" >"$log" 2>&1 ||
-      status=$?
-    [ $status -eq 0 ] && return 0
-    if grep -q "^export written" "$log"; then
-      echo "note: ardour7-lua exited with $status while quitting, after the export was written"
-      return 0
-    fi
-    tail -n 20 "$log"
-    [ $attempt = 3 ] && { echo "ardour7-lua failed three times ($1)"; exit 1; }
-    echo "note: ardour7-lua exited with $status before the export was written; again"
-    [ "$1" != reopen ] && rm -rf "$2/session"
-  done
+run() {  # mode folder settings; a failed try's session goes, unless it is reopened
+  local stale=("$2/session")
+  [ "$1" = reopen ] && stale=()
+  VARNEL_MODE=$1 VARNEL_OUT=$2 VARNEL_SETTINGS=${3:-} \
+    ardour_lua_export 3 "$2/$1.log" "$script" "${stale[@]}"
 }
 
 mkdir -p "$work/vst3"

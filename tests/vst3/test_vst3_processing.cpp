@@ -57,8 +57,8 @@ std::vector<Point> applicationOrder(const std::vector<Point>& points, int32_t fr
 }
 
 // Renders `frames` through both builds in blocks of `block`; the points of
-// block b arrive as parameter queues, and as setParameter calls between the
-// pieces for the VST build.
+// block b arrive as parameter queues, and as changes between the pieces of
+// the VST build's render.
 void compareBuilds(const LayoutCase& layout, double rate, size_t frames, int32_t block,
                    const std::vector<std::vector<Point>>& pointsPerBlock, int program = -1) {
   auto vst3 = makeVst3();
@@ -72,41 +72,30 @@ void compareBuilds(const LayoutCase& layout, double rate, size_t frames, int32_t
     vst->setProgram(program);
   }
   Audio input = signalAudio(frames);
-  Audio vst3Out(frames, 2), vstOut(frames, 2);
+  Audio vst3Out(frames, 2);
+  std::vector<VstChange> vstChanges;
   size_t blockIndex = 0;
   for (size_t start = 0; start < frames; start += static_cast<size_t>(block), ++blockIndex) {
     const auto n =
         static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - start));
-    const std::vector<Point> none;
-    const std::vector<Point>& points =
-        blockIndex < pointsPerBlock.size() ? pointsPerBlock[blockIndex] : none;
+    const std::vector<Point>& points = eventsOfBlock(pointsPerBlock, blockIndex);
     host::Vst3ParamChanges changes;
     for (const Point& p : points) changes.add(p.id, p.offset, p.value);
     float* ins[2] = {input.at(0, start), input.at(1, start)};
     float* outs[2] = {vst3Out.at(0, start), vst3Out.at(1, start)};
     ASSERT_EQ(vst3->process(ins, layout.inputs, outs, layout.outputs, n, &changes), V3_OK);
 
-    int32_t done = 0;
     for (const Point& p : applicationOrder(points, n)) {
-      if (p.offset > done) {
-        float* vi[2] = {input.at(0, start + done), input.at(1, start + done)};
-        float* vo[2] = {vstOut.at(0, start + done), vstOut.at(1, start + done)};
-        vst->processReplacing(vi, vo, p.offset - done);
-      }
-      done = p.offset;
-      if (p.id == vst3::kProgramParamId)
-        vst->setProgram(static_cast<VstInt32>(p.value * 11.0 + 0.5));
-      else
-        vst->setParameter(static_cast<VstInt32>(p.id), static_cast<float>(p.value));
-    }
-    if (n > done) {
-      float* vi[2] = {input.at(0, start + done), input.at(1, start + done)};
-      float* vo[2] = {vstOut.at(0, start + done), vstOut.at(1, start + done)};
-      vst->processReplacing(vi, vo, n - done);
+      const size_t at = start + static_cast<size_t>(p.offset);
+      vstChanges.push_back(
+          p.id == vst3::kProgramParamId
+              ? VstChange::program(at, static_cast<int>(p.value * 11.0 + 0.5))
+              : VstChange::parameter(at, static_cast<int>(p.id), static_cast<float>(p.value)));
     }
   }
+  const Channels vstOut = renderVstReference(*vst, input.channels, {block}, vstChanges);
   for (int c = 0; c < layout.outputs; ++c) {
-    ASSERT_EQ(vst3Out.channels[c], vstOut.channels[c]) << "channel " << c;
+    ASSERT_EQ(vst3Out.channels[c], vstOut[c]) << "channel " << c;
   }
   EXPECT_NE(vst3Out.channels[0], input.channels[0]) << "the effect changed nothing";
 }

@@ -6,16 +6,13 @@
 // host as beginEdit, performEdit, endEdit, and a double click as one such
 // edit of the parameter's default. Needs an X display ($DISPLAY;
 // scripts/test.sh starts Xvfb); skipped without one.
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "resources/panel_layout.h"
 #include "vst3_fixture.h"
 
 // After gtest: Xlib's macros (None, Bool...) would break its headers.
 #include <X11/Xlib.h>
 
+#include "tests/support/parent_window.h"
 #include "tests/support/scale_menu.h"
 #include "tests/support/sent_pointer.h"
 #include "tests/support/shared_display.h"
@@ -27,40 +24,18 @@ namespace {
 class Vst3ViewTest : public testing::Test {
  protected:
   void SetUp() override {
-    display = sharedDisplay();
-    if (!display) GTEST_SKIP() << "no X display";
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 540, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    if (!parent.valid()) GTEST_SKIP() << "no X display";
     plugin = makeVst3(linkedModule());
     ASSERT_TRUE(plugin);
   }
-  void TearDown() override {
-    plugin.reset();
-    if (display) {
-      XDestroyWindow(display, parent);
-      XSync(display, False);
-    }
-  }
+  void TearDown() override { plugin.reset(); }
 
   v3_plugin_view** createView() {
     v3_edit_controller** c = plugin->controller();
     return methodsOf(c).create_view(c, "editor");
   }
-  std::vector<Window> children() {
-    XSync(display, False);
-    Window root = 0, up = 0, *list = nullptr;
-    unsigned count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display, parent, &root, &up, &list, &count)) {
-      result.assign(list, list + count);
-      if (list) XFree(list);
-    }
-    return result;
-  }
   v3_result attach(v3_plugin_view** view) {
-    return methodsOf(view).attached(view, reinterpret_cast<void*>(parent),
-                                    V3_VIEW_PLATFORM_TYPE_X11);
+    return methodsOf(view).attached(view, parent.handle(), V3_VIEW_PLATFORM_TYPE_X11);
   }
   // At `time` of the server (milliseconds; 0 for none).
   void send(Window window, int type, int x, int y, unsigned state, unsigned long time = 0) {
@@ -70,8 +45,8 @@ class Vst3ViewTest : public testing::Test {
     EXPECT_EQ(frame.fireReadyEventHandlers(2000), 1);
   }
 
-  Display* display = nullptr;
-  Window parent = 0;
+  ParentWindow parent{sharedDisplay(), 600, 540};
+  Display* display = parent.display();
   host::Vst3Frame frame;
   std::unique_ptr<host::Vst3Instance> plugin;
 };
@@ -85,9 +60,9 @@ TEST_F(Vst3ViewTest, EmbeddedX11WithTheWindowsSizeAtEachScale) {
   const v3_plugin_view& v = methodsOf(view);
   EXPECT_EQ(v.is_platform_type_supported(view, V3_VIEW_PLATFORM_TYPE_X11), V3_OK);
   EXPECT_NE(v.is_platform_type_supported(view, "HWND"), V3_OK);
-  EXPECT_NE(v.attached(view, reinterpret_cast<void*>(parent), "HWND"), V3_OK);
+  EXPECT_NE(v.attached(view, parent.handle(), "HWND"), V3_OK);
   EXPECT_NE(attach(view), V3_OK) << "no frame, no run loop";
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
 
   void* object = nullptr;
   ASSERT_EQ(unknownOf(view).query_interface(view, v3_plugin_view_content_scale_iid, &object),
@@ -123,7 +98,7 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(methodsOf(view).set_frame(view, frame.frame()), V3_OK);
   ASSERT_EQ(attach(view), V3_OK);
-  ASSERT_EQ(children().size(), 1u);
+  ASSERT_EQ(parent.children().size(), 1u);
   ASSERT_EQ(frame.timers().size(), 1u);
   EXPECT_LE(frame.timers()[0].periodMs, 50u);
   ASSERT_EQ(frame.eventHandlers().size(), 1u);
@@ -141,18 +116,18 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   unknownOf(scale).unref(scale);
   ASSERT_EQ(frame.resizes.size(), 1u);
   EXPECT_EQ(frame.resizes[0].right, 1160);
-  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(parent.children().size(), 1u);
   EXPECT_EQ(frame.timers().size(), 1u);
   EXPECT_EQ(frame.eventHandlers().size(), 1u) << "the reopened window's connection is watched";
 
   ASSERT_EQ(methodsOf(view).removed(view), V3_OK);
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
   EXPECT_TRUE(frame.timers().empty());
   EXPECT_TRUE(frame.eventHandlers().empty());
   EXPECT_NE(methodsOf(view).removed(view), V3_OK) << "removed twice";
   // The same view again, then a second view while the first shows: refused.
   ASSERT_EQ(attach(view), V3_OK);
-  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(parent.children().size(), 1u);
   v3_plugin_view** second = createView();
   ASSERT_NE(second, nullptr);
   methodsOf(second).set_frame(second, frame.frame());
@@ -160,7 +135,7 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   unknownOf(second).unref(second);
   // Released while attached: the window goes with it.
   unknownOf(view).unref(view);
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
   EXPECT_TRUE(frame.timers().empty());
   EXPECT_TRUE(frame.eventHandlers().empty());
 
@@ -170,9 +145,9 @@ TEST_F(Vst3ViewTest, AttachRemoveReopenInAnyOrderLeaveNothingBehind) {
   ASSERT_EQ(attach(last), V3_OK);
   plugin.reset();
   frame.fireTimers();
-  EXPECT_EQ(children().size(), 1u);
+  EXPECT_EQ(parent.children().size(), 1u);
   unknownOf(last).unref(last);
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(parent.children().empty());
 }
 
 TEST_F(Vst3ViewTest, KnobDragReachesTheHostAsBeginPerformEnd) {
@@ -181,7 +156,7 @@ TEST_F(Vst3ViewTest, KnobDragReachesTheHostAsBeginPerformEnd) {
   methodsOf(view).set_frame(view, frame.frame());
   ASSERT_EQ(attach(view), V3_OK);
   frame.fireTimers();
-  const auto list = children();
+  const auto list = parent.children();
   ASSERT_EQ(list.size(), 1u);
   constexpr int kKnob = 15;  // wet level
   const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
@@ -218,7 +193,7 @@ TEST_F(Vst3ViewTest, DoubleClickReachesTheHostAsOneEditOfTheDefault) {
   v3_edit_controller** c = plugin->controller();
   ASSERT_EQ(methodsOf(c).set_parameter_normalised(c, kKnob, 0.5), V3_OK);
   frame.fireTimers();
-  const auto list = children();
+  const auto list = parent.children();
   ASSERT_EQ(list.size(), 1u);
   const int x = layout::kKnobs[kKnob].left + layout::kKnobWidth / 2;
   const int y = layout::kKnobs[kKnob].top + layout::kKnobHeight / 2;
@@ -256,7 +231,7 @@ TEST_F(Vst3ViewTest, AChosenScaleResizesThroughThePlugFrame) {
   ASSERT_EQ(v.set_frame(view, frame.frame()), V3_OK);
   ASSERT_EQ(attach(view), V3_OK);
   frame.fireTimers();
-  const auto list = children();
+  const auto list = parent.children();
   ASSERT_EQ(list.size(), 1u);
   struct Case {
     v3_result answer;
@@ -278,7 +253,7 @@ TEST_F(Vst3ViewTest, AChosenScaleResizesThroughThePlugFrame) {
     EXPECT_EQ(rect.bottom - rect.top, c.height);
   }
   // The same window, still watched by the run loop.
-  EXPECT_EQ(children(), list);
+  EXPECT_EQ(parent.children(), list);
   EXPECT_EQ(frame.eventHandlers().size(), 1u);
   EXPECT_EQ(v.removed(view), V3_OK);
   unknownOf(view).unref(view);

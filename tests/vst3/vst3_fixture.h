@@ -1,6 +1,7 @@
 // Shared pieces of the VST 3 tests: the built Varnel.vst3 loaded through our
 // VST 3 host, the adapter linked in (for the editor's calls), the VST build
-// for comparison, and a deterministic test signal.
+// for comparison (tests/support/vst_reference.h), and a deterministic test
+// signal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_host.h"
 #include "host/vst3_host.h"
 #include "tests/support/test_signal.h"
+#include "tests/support/vst_reference.h"
 #include "vst3/varnel_vst3.h"
 
 namespace varnel::test {
@@ -45,18 +46,6 @@ inline std::unique_ptr<host::Vst3Instance> makeVst3(
 
 inline vst3::VarnelVst3& adapterOf(host::Vst3Instance& instance) {
   return *vst3::VarnelVst3::fromInterface(instance.component());
-}
-
-inline std::unique_ptr<host::PluginInstance> makeVst(float rate = 44100.0f, int inputs = 2,
-                                                     int outputs = 2) {
-  host::HostConfig config;
-  config.sampleRate = rate;
-  config.inputPin1Connected = inputs == 2;
-  config.outputPin1Connected = outputs == 2;
-  std::string error;
-  auto plugin = host::PluginInstance::load(VARNEL_PLUGIN_PATH, config, &error);
-  EXPECT_TRUE(plugin) << error;
-  return plugin;
 }
 
 }  // namespace varnel::test
