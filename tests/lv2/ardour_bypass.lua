@@ -12,10 +12,8 @@ local step = os.getenv("VARNEL_STEP")
 local port = tonumber(os.getenv("VARNEL_PORT"))
 local rate = 48000
 
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-backend:set_sample_rate(rate)
-backend:set_buffer_size(512)
-assert(AudioEngine:start(false) == 0, "the Dummy engine did not start")
+dofile(os.getenv("VARNEL_ARDOUR_LUA"))
+start_dummy_engine("Sine Wave", rate)
 
 local function report(plugin, when)
   local insert = plugin:to_insert()
@@ -28,11 +26,7 @@ end
 if step == "create" then
   local session = create_session(out .. "/session", "session", rate)
   assert(session, "no session")
-  local track = session:new_audio_track(2, 2, nil, 1, "varnel",
-    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
-  local plugin = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
-  assert(not plugin:isnil(), "Ardour did not load " .. uri)
-  assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not inserted")
+  local plugin = insert_plugin(session, new_track(session, 2, "varnel"), uri, "LV2")
   local insert, value = report(plugin, "inserted")
   assert(insert:enabled() and value == 1, "a new plug-in is not enabled")
   insert:enable(false)

@@ -45,25 +45,33 @@ ardour_scan_lists() {
   echo "scanner accepted the plug-in"
 }
 
-# Runs ardour7-lua on SCRIPT, its output in LOG, up to TRIES times; the
-# paths after them are removed before each try (what a failed try left).
-# ardour7-lua 7 corrupts its heap now and then and aborts while quitting,
-# with Ardour's own plug-ins as well: an abort after the export was written
-# counts as done; a run that died before it is tried again.
-ardour_lua_export() {
-  local tries=$1 log=$2 script=$3 attempt status
-  shift 3
+# Runs ardour7-lua on SCRIPT, its output in LOG, up to TRIES times, until
+# it has printed a line starting with DONE; the paths after them are removed
+# before each try (what a failed try left). ardour7-lua 7 corrupts its heap
+# now and then and aborts while quitting, with Ardour's own plug-ins as well:
+# an abort after DONE counts as done; a run that died before it is tried
+# again.
+ardour_lua_until() {
+  local tries=$1 log=$2 script=$3 done_line=$4 attempt status
+  shift 4
   for ((attempt = 1; attempt <= tries; ++attempt)); do
     rm -rf "$@"
     status=0
     timeout 180 ardour7-lua "$script" >"$log" 2>&1 || status=$?
     [ $status -eq 0 ] && return 0
-    if grep -q "^export written" "$log"; then
-      echo "note: ardour7-lua exited with $status while quitting, after the export was written"
+    if grep -q "^$done_line" "$log"; then
+      echo "note: ardour7-lua exited with $status while quitting, after '$done_line'"
       return 0
     fi
     tail -n 20 "$log"
     [ $attempt = "$tries" ] && { echo "ardour7-lua failed $tries times ($log)"; exit 1; }
-    echo "note: ardour7-lua exited with $status before the export was written; again"
+    echo "note: ardour7-lua exited with $status before '$done_line'; again"
   done
+}
+
+# The same for a script that ends by writing an export.
+ardour_lua_export() {
+  local tries=$1 log=$2 script=$3
+  shift 3
+  ardour_lua_until "$tries" "$log" "$script" "export written" "$@"
 }
