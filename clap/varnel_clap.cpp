@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "clap/varnel_clap_gui.h"
+#include "clap/varnel_clap_presets.h"
 #include "formats/program_parameter.h"
 #include "formats/state_blob.h"
 #include "params/lattice2_parameter_manager.h"
@@ -584,6 +585,7 @@ const void* pluginExtension(const clap_plugin_t* plugin, const char* id) {
   if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
+  if (const void* presets = presetExtension(id)) return presets;
   return guiExtension(plugin, id);
 }
 
@@ -626,7 +628,7 @@ const clap_plugin_factory_t kFactory = {
 
 const void* entryFactory(const char* id) {
   if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &kFactory;
-  return nullptr;
+  return presetDiscoveryFactory(id);
 }
 
 }  // namespace

@@ -51,4 +51,11 @@ bool applyState(Effect& effect, const StateBytes& state) {
                           static_cast<int>(getU32(state + 8)));
 }
 
+std::span<const uint8_t> currentProgramOf(const StateBytes& state) {
+  const size_t program = getU32(state + 8);
+  if (program >= static_cast<size_t>(Effect::kProgramCount)) return {};
+  return std::span<const uint8_t>(state + kStateHeaderSize + program * Effect::kProgramBytes,
+                                  Effect::kProgramBytes);
+}
+
 }  // namespace varnel::formats

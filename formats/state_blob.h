@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "plugin/effect.h"
 
@@ -30,5 +31,8 @@ void writeState(Effect& effect, const StateMagic& magic, StateBytes& state);
 bool isValidState(const StateBytes& state, const StateMagic& magic);
 // Loads a valid state into the effect: its bank and its current program.
 bool applyState(Effect& effect, const StateBytes& state);
+// The record of a valid state's current program (Effect::kProgramBytes);
+// empty for a program number out of range.
+std::span<const uint8_t> currentProgramOf(const StateBytes& state);
 
 }  // namespace varnel::formats

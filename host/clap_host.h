@@ -86,6 +86,17 @@ struct ClapHostRequests {
   std::atomic<uint32_t> lastRescanFlags{0};
 };
 
+// What the plug-in told the host's preset-load extension: a preset loaded,
+// or an error loading one.
+struct ClapPresetReport {
+  bool loaded = false;
+  uint32_t kind = 0;
+  std::optional<std::string> location;
+  std::optional<std::string> loadKey;
+  int32_t osError = 0;
+  std::string message;
+};
+
 struct ClapTimer {
   clap_id id;
   uint32_t periodMs;
@@ -153,9 +164,20 @@ class ClapInstance {
 
   ClapHostRequests& requests() { return requests_; }
 
+  // Presets (clap_presets.cpp): from_location through the plug-in's
+  // preset-load extension (false without one), what the plug-in reported
+  // back, and the state through "clap.state-context" in a context (streams
+  // as for saveState and loadState).
+  bool loadPreset(uint32_t kind, const char* location, const char* loadKey);
+  const std::vector<ClapPresetReport>& presetReports() const { return presetReports_; }
+  bool saveStateFor(uint32_t context, std::vector<uint8_t>* data, size_t step = SIZE_MAX) const;
+  bool loadStateFor(uint32_t context, const std::vector<uint8_t>& data,
+                    size_t step = SIZE_MAX) const;
+
  private:
   ClapInstance();
   static const void* hostExtension(const clap_host_t* host, const char* id);
+  static const void* presetHostExtension(const char* id);
   static ClapInstance* from(const clap_host_t* host);
   static bool tryPush(const clap_output_events_t* list, const clap_event_header_t* event);
 
@@ -178,6 +200,7 @@ class ClapInstance {
   ClapHostRequests requests_;
   std::vector<ClapTimer> timers_;
   clap_id nextTimerId_ = 1;
+  std::vector<ClapPresetReport> presetReports_;
 };
 
 }  // namespace varnel::host
