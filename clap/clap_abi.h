@@ -1,11 +1,10 @@
 // The CLAP binary interface as Varnel uses it: Debian's CLAP 1.1 headers
 // (package dpf-source) for the core and the extensions they carry, completed
 // by our own declarations of what they lack (audio-ports-config, the enum
-// parameter flag, remote controls and the tail), written from the 1.2.10
-// layout facts. Every size and offset we depend on is checked at compile
-// time, for the Debian structures as well as ours, so a header that drifted
-// from the binary layout hosts use fails the build instead of corrupting
-// memory.
+// parameter flag, preset discovery and loading, state context, remote controls and the tail),
+// written from the 1.2.10 layout facts. Every size and offset we depend on is checked at compile
+// time, for the Debian structures as well as ours, so a header that drifted from the binary layout
+// hosts use fails the build instead of corrupting memory.
 #pragma once
 
 #include <clap/entry.h>
@@ -99,6 +98,149 @@ struct clap_plugin_tail_t {
 
 struct clap_host_tail_t {
   void (*changed)(const clap_host_t* host);
+};
+
+// ---------------------------------------------------------------------------
+// Presets, declared from the 1.2.10 layout facts: the preset-discovery
+// factory hosts index presets through (no plug-in instance exists then),
+// "clap.preset-load" to load one into an instance, and "clap.state-context"
+// for saves that know what they are for. Each alias names the same table.
+
+inline constexpr char kClapPresetDiscoveryFactoryId[] = "clap.preset-discovery-factory/2";
+inline constexpr char kClapPresetDiscoveryFactoryIdCompat[] =
+    "clap.preset-discovery-factory/draft-2";
+inline constexpr char kClapExtPresetLoad[] = "clap.preset-load/2";
+inline constexpr char kClapExtPresetLoadCompat[] = "clap.preset-load.draft/2";
+inline constexpr char kClapExtStateContext[] = "clap.state-context/2";
+
+// Location kinds: a file or folder on disk, or presets inside the plug-in.
+inline constexpr uint32_t kClapPresetLocationFile = 0;
+inline constexpr uint32_t kClapPresetLocationPlugin = 1;
+// Flags of locations, sound packs and presets.
+inline constexpr uint32_t kClapPresetIsFactoryContent = 1u << 0;
+inline constexpr uint32_t kClapPresetIsUserContent = 1u << 1;
+inline constexpr uint32_t kClapPresetIsDemoContent = 1u << 2;
+inline constexpr uint32_t kClapPresetIsFavorite = 1u << 3;
+
+// State contexts.
+inline constexpr uint32_t kClapStateContextForPreset = 1;
+inline constexpr uint32_t kClapStateContextForDuplicate = 2;
+inline constexpr uint32_t kClapStateContextForProject = 3;
+
+using clap_timestamp_t = uint64_t;  // seconds since the Unix epoch; 0: unknown
+
+struct clap_preset_discovery_filetype_t {
+  const char* name;
+  const char* description;     // optional
+  const char* file_extension;  // without the dot; null or "" for any file
+};
+
+struct clap_preset_discovery_location_t {
+  uint32_t flags;
+  const char* name;
+  uint32_t kind;
+  const char* location;  // an absolute path for FILE, null for PLUGIN
+};
+
+struct clap_preset_discovery_soundpack_t {
+  uint32_t flags;
+  const char* id;
+  const char* name;
+  const char* description;
+  const char* homepage_url;
+  const char* vendor;
+  const char* image_path;
+  clap_timestamp_t release_timestamp;
+};
+
+struct clap_universal_plugin_id_t {
+  const char* abi;  // "clap", "vst3", "vst2", "au"
+  const char* id;
+};
+
+struct clap_preset_discovery_metadata_receiver_t {
+  void* receiver_data;
+  void (*on_error)(const clap_preset_discovery_metadata_receiver_t* receiver, int32_t os_error,
+                   const char* error_message);
+  bool (*begin_preset)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* name,
+                       const char* load_key);
+  void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                        const clap_universal_plugin_id_t* plugin_id);
+  void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                           const char* soundpack_id);
+  void (*set_flags)(const clap_preset_discovery_metadata_receiver_t* receiver, uint32_t flags);
+  void (*add_creator)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                      const char* creator);
+  void (*set_description)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                          const char* description);
+  void (*set_timestamps)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                         clap_timestamp_t creation_time, clap_timestamp_t modification_time);
+  void (*add_feature)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                      const char* feature);
+  void (*add_extra_info)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* key,
+                         const char* value);
+};
+
+struct clap_preset_discovery_provider_descriptor_t {
+  clap_version_t clap_version;
+  const char* id;
+  const char* name;
+  const char* vendor;  // optional
+};
+
+struct clap_preset_discovery_provider_t {
+  const clap_preset_discovery_provider_descriptor_t* desc;
+  void* provider_data;
+  bool (*init)(const clap_preset_discovery_provider_t* provider);
+  void (*destroy)(const clap_preset_discovery_provider_t* provider);
+  bool (*get_metadata)(const clap_preset_discovery_provider_t* provider, uint32_t location_kind,
+                       const char* location,
+                       const clap_preset_discovery_metadata_receiver_t* metadata_receiver);
+  const void* (*get_extension)(const clap_preset_discovery_provider_t* provider,
+                               const char* extension_id);
+};
+
+struct clap_preset_discovery_indexer_t {
+  clap_version_t clap_version;
+  const char* name;
+  const char* vendor;
+  const char* url;
+  const char* version;
+  void* indexer_data;
+  bool (*declare_filetype)(const clap_preset_discovery_indexer_t* indexer,
+                           const clap_preset_discovery_filetype_t* filetype);
+  bool (*declare_location)(const clap_preset_discovery_indexer_t* indexer,
+                           const clap_preset_discovery_location_t* location);
+  bool (*declare_soundpack)(const clap_preset_discovery_indexer_t* indexer,
+                            const clap_preset_discovery_soundpack_t* soundpack);
+  const void* (*get_extension)(const clap_preset_discovery_indexer_t* indexer,
+                               const char* extension_id);
+};
+
+struct clap_preset_discovery_factory_t {
+  uint32_t (*count)(const clap_preset_discovery_factory_t* factory);
+  const clap_preset_discovery_provider_descriptor_t* (*get_descriptor)(
+      const clap_preset_discovery_factory_t* factory, uint32_t index);
+  const clap_preset_discovery_provider_t* (*create)(const clap_preset_discovery_factory_t* factory,
+                                                    const clap_preset_discovery_indexer_t* indexer,
+                                                    const char* provider_id);
+};
+
+struct clap_plugin_preset_load_t {
+  bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
+                        const char* load_key);
+};
+
+struct clap_host_preset_load_t {
+  void (*on_error)(const clap_host_t* host, uint32_t location_kind, const char* location,
+                   const char* load_key, int32_t os_error, const char* msg);
+  void (*loaded)(const clap_host_t* host, uint32_t location_kind, const char* location,
+                 const char* load_key);
+};
+
+struct clap_plugin_state_context_t {
+  bool (*save)(const clap_plugin_t* plugin, const clap_ostream_t* stream, uint32_t context_type);
+  bool (*load)(const clap_plugin_t* plugin, const clap_istream_t* stream, uint32_t context_type);
 };
 
 // ---------------------------------------------------------------------------
@@ -311,6 +453,63 @@ VARNEL_CLAP_AT(clap_host_remote_controls_t, suggest_page, 8);
 
 VARNEL_CLAP_LAYOUT(clap_plugin_tail_t, 8);
 VARNEL_CLAP_LAYOUT(clap_host_tail_t, 8);
+
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_filetype_t, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_filetype_t, description, 8);
+VARNEL_CLAP_AT(clap_preset_discovery_filetype_t, file_extension, 16);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_location_t, 32);
+VARNEL_CLAP_AT(clap_preset_discovery_location_t, name, 8);
+VARNEL_CLAP_AT(clap_preset_discovery_location_t, kind, 16);
+VARNEL_CLAP_AT(clap_preset_discovery_location_t, location, 24);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_soundpack_t, 64);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, id, 8);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, name, 16);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, description, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, homepage_url, 32);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, vendor, 40);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, image_path, 48);
+VARNEL_CLAP_AT(clap_preset_discovery_soundpack_t, release_timestamp, 56);
+VARNEL_CLAP_LAYOUT(clap_universal_plugin_id_t, 16);
+VARNEL_CLAP_AT(clap_universal_plugin_id_t, id, 8);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_metadata_receiver_t, 88);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, on_error, 8);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, begin_preset, 16);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_plugin_id, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_soundpack_id, 32);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_flags, 40);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_creator, 48);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_description, 56);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, set_timestamps, 64);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_feature, 72);
+VARNEL_CLAP_AT(clap_preset_discovery_metadata_receiver_t, add_extra_info, 80);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_provider_descriptor_t, 40);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_descriptor_t, id, 16);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_descriptor_t, name, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_descriptor_t, vendor, 32);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_provider_t, 48);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_t, provider_data, 8);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_t, init, 16);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_t, destroy, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_t, get_metadata, 32);
+VARNEL_CLAP_AT(clap_preset_discovery_provider_t, get_extension, 40);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_indexer_t, 88);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, name, 16);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, vendor, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, url, 32);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, version, 40);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, indexer_data, 48);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, declare_filetype, 56);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, declare_location, 64);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, declare_soundpack, 72);
+VARNEL_CLAP_AT(clap_preset_discovery_indexer_t, get_extension, 80);
+VARNEL_CLAP_LAYOUT(clap_preset_discovery_factory_t, 24);
+VARNEL_CLAP_AT(clap_preset_discovery_factory_t, get_descriptor, 8);
+VARNEL_CLAP_AT(clap_preset_discovery_factory_t, create, 16);
+VARNEL_CLAP_LAYOUT(clap_plugin_preset_load_t, 8);
+VARNEL_CLAP_LAYOUT(clap_host_preset_load_t, 16);
+VARNEL_CLAP_AT(clap_host_preset_load_t, loaded, 8);
+VARNEL_CLAP_LAYOUT(clap_plugin_state_context_t, 16);
+VARNEL_CLAP_AT(clap_plugin_state_context_t, load, 8);
 
 #undef VARNEL_CLAP_LAYOUT
 #undef VARNEL_CLAP_AT

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "clap/varnel_clap_gui.h"
+#include "clap/varnel_clap_presets.h"
 #include "formats/program_parameter.h"
 #include "formats/state_blob.h"
 #include "params/lattice2_parameter_manager.h"
@@ -59,8 +60,6 @@ const char* portType(uint32_t channels) {
 
 // ---------------------------------------------------------------------------
 // State: the shared state blob (formats/state_blob.h) under our magic.
-
-constexpr formats::StateMagic kStateMagic = {'V', 'R', 'N', 'L'};
 
 // Streams may move fewer bytes than asked: loop until all have moved. A
 // negative answer, a premature end, a zero write or an answer larger than
@@ -513,21 +512,25 @@ bool VarnelClap::saveState(const clap_ostream_t* stream) {
   return writeAll(stream, state, sizeof state);
 }
 
-bool VarnelClap::loadState(const clap_istream_t* stream) {
-  if (!stream || !stream->read) return false;
+std::span<const uint8_t> readSavedState(const clap_istream_t* stream, formats::StateBytes& state) {
+  if (!stream || !stream->read) return {};
   // The header says which version, and so how much follows.
-  formats::StateBytes state;
-  if (!readAll(stream, state, formats::kStateHeaderSize)) return false;
+  if (!readAll(stream, state, formats::kStateHeaderSize)) return {};
   const size_t size = formats::stateSize(state, kStateMagic);
   if (size == 0 ||
       !readAll(stream, state + formats::kStateHeaderSize, size - formats::kStateHeaderSize))
-    return false;
+    return {};
   // Anything after our state means it is not ours.
   uint8_t extra;
-  if (stream->read(stream, &extra, 1) > 0) return false;
+  if (stream->read(stream, &extra, 1) > 0) return {};
   const std::span<const uint8_t> whole(state, size);
-  if (!formats::isValidState(whole, kStateMagic) || !formats::applyState(effect_, whole))
-    return false;
+  return formats::isValidState(whole, kStateMagic) ? whole : std::span<const uint8_t>();
+}
+
+bool VarnelClap::loadState(const clap_istream_t* stream) {
+  formats::StateBytes bytes;
+  const std::span<const uint8_t> state = readSavedState(stream, bytes);
+  if (state.empty() || !formats::applyState(effect_, state)) return false;
   if (hostParamsExt)
     hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
   return true;
@@ -619,6 +622,7 @@ const void* pluginExtension(const clap_plugin_t* plugin, const char* id) {
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
   if (const void* workflow = workflowExtension(plugin, id)) return workflow;
+  if (const void* presets = presetExtension(id)) return presets;
   return guiExtension(plugin, id);
 }
 
@@ -661,7 +665,7 @@ const clap_plugin_factory_t kFactory = {
 
 const void* entryFactory(const char* id) {
   if (id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &kFactory;
-  return nullptr;
+  return presetDiscoveryFactory(id);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "formats/block_renderer.h"
 #include "formats/host_values.h"
 #include "formats/layouts.h"
+#include "formats/state_blob.h"
 #include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 
@@ -137,6 +138,12 @@ class VarnelClap final : public Lattice2View {
   // effect's hand-overs on any thread.
   std::atomic<ClapGui*> editorGui{nullptr};
 };
+
+// The magic of the state the plug-in saves with the host.
+inline constexpr formats::StateMagic kStateMagic = {'V', 'R', 'N', 'L'};
+// Reads one whole saved state of any version from the stream (all of it:
+// anything after it means it is not ours); empty when it is none.
+std::span<const uint8_t> readSavedState(const clap_istream_t* stream, formats::StateBytes& state);
 
 // The plug-in's extension tables by id (null for ids it does not know).
 const void* pluginExtension(const clap_plugin_t* plugin, const char* id);

@@ -71,4 +71,11 @@ bool applyState(Effect& effect, std::span<const uint8_t> state) {
   return true;
 }
 
+std::span<const uint8_t> currentProgramOf(std::span<const uint8_t> state) {
+  if (state.size() < kStateHeaderSize + Effect::kBankBytes) return {};
+  const size_t program = getU32(state.data() + 8);
+  if (program >= static_cast<size_t>(Effect::kProgramCount)) return {};
+  return state.subspan(kStateHeaderSize + program * Effect::kProgramBytes, Effect::kProgramBytes);
+}
+
 }  // namespace varnel::formats

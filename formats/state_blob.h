@@ -39,5 +39,8 @@ bool isValidState(std::span<const uint8_t> state, const StateMagic& magic);
 // Loads a valid state into the effect: its bank, its current program and
 // its bypass.
 bool applyState(Effect& effect, std::span<const uint8_t> state);
+// The record of a valid state's current program (Effect::kProgramBytes);
+// empty for a program number out of range.
+std::span<const uint8_t> currentProgramOf(std::span<const uint8_t> state);
 
 }  // namespace varnel::formats

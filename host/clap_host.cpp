@@ -223,7 +223,8 @@ const void* ClapInstance::hostExtension(const clap_host_t*, const char* id) {
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &state;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &timers;
   if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &gui;
-  return workflowExtension(id);
+  if (const void* workflow = workflowExtension(id)) return workflow;
+  return presetHostExtension(id);
 }
 
 // ---------------------------------------------------------------------------

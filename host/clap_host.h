@@ -87,6 +87,17 @@ struct ClapHostRequests {
   std::atomic<int> tailChanged{0};  // tail.changed, on the audio thread
 };
 
+// What the plug-in told the host's preset-load extension: a preset loaded,
+// or an error loading one.
+struct ClapPresetReport {
+  bool loaded = false;
+  uint32_t kind = 0;
+  std::optional<std::string> location;
+  std::optional<std::string> loadKey;
+  int32_t osError = 0;
+  std::string message;
+};
+
 struct ClapTimer {
   clap_id id;
   uint32_t periodMs;
@@ -160,12 +171,22 @@ class ClapInstance {
   // tail.get; nothing when the plug-in has no tail extension. Allocates
   // nothing, so it may run on the audio thread under the real-time guard.
   std::optional<uint32_t> tailSamples() const;
+  // Presets (clap_presets.cpp): from_location through the plug-in's
+  // preset-load extension (false without one), what the plug-in reported
+  // back, and the state through "clap.state-context" in a context (streams
+  // as for saveState and loadState).
+  bool loadPreset(uint32_t kind, const char* location, const char* loadKey);
+  const std::vector<ClapPresetReport>& presetReports() const { return presetReports_; }
+  bool saveStateFor(uint32_t context, std::vector<uint8_t>* data, size_t step = SIZE_MAX) const;
+  bool loadStateFor(uint32_t context, const std::vector<uint8_t>& data,
+                    size_t step = SIZE_MAX) const;
 
  private:
   ClapInstance();
   static const void* hostExtension(const clap_host_t* host, const char* id);
   // The host's tail extension (clap_host_workflow.cpp), or null for other ids.
   static const void* workflowExtension(const char* id);
+  static const void* presetHostExtension(const char* id);
   static ClapInstance* from(const clap_host_t* host);
   static bool tryPush(const clap_output_events_t* list, const clap_event_header_t* event);
 
@@ -188,6 +209,7 @@ class ClapInstance {
   ClapHostRequests requests_;
   std::vector<ClapTimer> timers_;
   clap_id nextTimerId_ = 1;
+  std::vector<ClapPresetReport> presetReports_;
 };
 
 }  // namespace varnel::host

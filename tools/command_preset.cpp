@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 
+#include "formats/user_presets.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr const char* kPresetHelp =
     R"(usage: varnel preset save OUT.fxp [--program N|NAME] [--preset IN] [--set ...]
        varnel preset save OUT.fxb [--program N|NAME] [--preset IN] [--set ...]
+       varnel preset save --user NAME [--program N|NAME] [--preset IN] [--set ...]
        varnel preset show FILE
        varnel preset load FILE [--program N|NAME]
 
@@ -34,6 +37,10 @@ parameter ('FxCk', 'FxBk') are read too.
          a render with --preset FILE would use
 
 options:
+  --user NAME        save the program, named NAME, as NAME.fxp in your preset
+                     folder, $XDG_DATA_HOME/varnel/presets (by default
+                     ~/.local/share/varnel/presets, made when missing), where
+                     the CLAP build offers it in the host's preset browser
   --program N|NAME, --set NAME=VALUE, --set-normalized NAME=V, --preset FILE
          as for render (see varnel render --help)
   --plugin PATH      the plug-in to use
@@ -70,9 +77,32 @@ std::string kindText(const PresetFile& preset) {
   return text;
 }
 
+// The program's name --user NAME gives: NAME without a .fxp extension.
+std::string userProgramName(std::string name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    throw UsageError("--user takes a name for the program file, without a folder: '" + name + "'");
+  const std::string ext = lowerExtension(name);
+  if (ext == ".fxb")
+    throw UsageError(name + ": your preset folder holds programs (.fxp), not banks");
+  if (ext == ".fxp") name.resize(name.size() - ext.size());
+  return name;
+}
+
+// Its file: NAME.fxp in the user's preset folder.
+std::string userProgramPath(const std::string& name) {
+  const std::string folder = formats::userPresetFolder();
+  if (folder.empty())
+    throw ToolError("no preset folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+  return folder + "/" + name + ".fxp";
+}
+
 int save(const CommandContext& ctx, const ParsedArguments& args) {
-  if (args.positionals.size() != 2) throw UsageError("preset save takes one output file");
-  const std::string output = args.positionals[1];
+  const bool user = args.has("--user");
+  if (user && args.positionals.size() != 1)
+    throw UsageError("preset save --user takes the program's name instead of an output file");
+  if (!user && args.positionals.size() != 2) throw UsageError("preset save takes one output file");
+  const std::string userName = user ? userProgramName(args.value("--user")) : "";
+  const std::string output = user ? userProgramPath(userName) : args.positionals[1];
   const std::string ext = lowerExtension(output);
   if (ext != ".fxp" && ext != ".fxb")
     throw UsageError(output + ": name the file .fxp (one program) or .fxb (the bank)");
@@ -83,6 +113,8 @@ int save(const CommandContext& ctx, const ParsedArguments& args) {
   auto library = openPlugin(args.value("--plugin"), ctx.executablePath);
   auto plugin = createInstance(library, 44100.0f, 2, 512);
   resolveSettings(*plugin, request);
+  // The browser lists a program file by the name it stores: the one given.
+  if (user) plugin->setProgramName(userName);
 
   const bool bank = ext == ".fxb";
   const std::vector<uint8_t> chunk = plugin->getChunk(!bank);
@@ -91,6 +123,13 @@ int save(const CommandContext& ctx, const ParsedArguments& args) {
   const std::vector<uint8_t> bytes =
       bank ? encodeBankFile(version, plugin->numPrograms(), chunk)
            : encodeProgramFile(version, plugin->numParams(), plugin->programName(), chunk);
+  if (user) {
+    // The folder is made on the first save into it.
+    const std::string folder = std::filesystem::path(output).parent_path().string();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw ToolError(folder + ": cannot make the folder (" + error.message() + ")");
+  }
   OutputFile file(output);
   file.write(bytes.data(), bytes.size());
   file.commit();
@@ -133,7 +172,7 @@ int show(const CommandContext& ctx, const ParsedArguments& args, bool load) {
 }  // namespace
 
 int runPreset(const CommandContext& ctx, Arguments arguments) {
-  const std::vector<OptionRule> rules = withCommonOptions({}, true);
+  const std::vector<OptionRule> rules = withCommonOptions({{"--user", true}}, true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kPresetHelp;
@@ -144,7 +183,7 @@ int runPreset(const CommandContext& ctx, Arguments arguments) {
   if (action == "save") return save(ctx, args);
   if (action == "show" || action == "load") {
     if (args.has("--set") || args.has("--set-normalized") || args.has("--preset") ||
-        (action == "show" && args.has("--program")))
+        args.has("--user") || (action == "show" && args.has("--program")))
       throw UsageError("preset " + action + " takes only the preset file" +
                        (action == "load" ? " and --program" : ""));
     return show(ctx, args, action == "load");

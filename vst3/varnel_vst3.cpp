@@ -230,7 +230,8 @@ VarnelVst3::VarnelVst3()
     : componentFace{&Vtables::component, this},
       processorFace{&Vtables::processor, this},
       controllerFace{&Vtables::controller, this},
-      midiMappingFace{&Vtables::midiMapping, this} {
+      midiMappingFace{&Vtables::midiMapping, this},
+      unitInfoFace{unitInfoTable(), this} {
   effect_.setView(this);
 }
 
@@ -263,6 +264,8 @@ v3_result VarnelVst3::queryInterface(const v3_tuid iid, void** object) {
     face = &controllerFace;
   else if (v3_tuid_match(iid, v3_midi_mapping_iid))
     face = &midiMappingFace;
+  else if (v3_tuid_match(iid, v3_unit_information_iid))
+    face = &unitInfoFace;
   if (!face) return V3_NO_INTERFACE;
   addRef();
   *object = face;

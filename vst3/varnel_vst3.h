@@ -1,6 +1,6 @@
 // Varnel as a VST 3 plug-in: a thin adapter that owns one varnel::Effect and
-// answers the host through the component, audio processor, edit controller
-// and MIDI mapping interfaces of one object (a "single component" effect:
+// answers the host through the component, audio processor, edit controller,
+// MIDI mapping and unit info interfaces of one object (a "single component" effect:
 // the controller is the component itself, so both always see the same
 // effect and need no messages between them). Everything the effect does
 // stays in the effect; this class translates, splits blocks at parameter
@@ -129,6 +129,7 @@ class VarnelVst3 final : public Lattice2View {
   Face processorFace;
   Face controllerFace;
   Face midiMappingFace;
+  Face unitInfoFace;
   std::atomic<uint32_t> references{1};
   int initializeCount = 0;
 
@@ -158,6 +159,9 @@ v3_plugin_view** createEditorView(VarnelVst3& plugin);
 void destroyEditor(VarnelVst3& plugin);
 void viewParameterChanged(VarnelVst3& plugin, int index, float normalized);
 void viewHighlight(VarnelVst3& plugin, int index, bool on);
+// IUnitInfo's table: the root unit and the program list
+// (varnel_vst3_units.cpp).
+const void* unitInfoTable();
 
 }  // namespace varnel::vst3
 

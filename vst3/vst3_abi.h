@@ -14,6 +14,7 @@
 #include <travesty/factory.h>
 #include <travesty/host.h>
 #include <travesty/message.h>
+#include <travesty/unit.h>
 #include <travesty/view.h>
 
 #include <cstddef>
@@ -86,6 +87,13 @@ static_assert(offsetof(v3_event, sample_offset) == 4);
 static_assert(offsetof(v3_event, type) == 18);
 static_assert(offsetof(v3_event, note_on) == 24);
 static_assert(sizeof(v3_view_rect) == 16);
+static_assert(sizeof(v3_unit_info) == 268);
+static_assert(offsetof(v3_unit_info, parent_unit_id) == 4);
+static_assert(offsetof(v3_unit_info, name) == 8);
+static_assert(offsetof(v3_unit_info, program_list_id) == 264);
+static_assert(sizeof(v3_program_list_info) == 264);
+static_assert(offsetof(v3_program_list_info, name) == 4);
+static_assert(offsetof(v3_program_list_info, programCount) == 260);
 
 // Vtable slots after the three of FUnknown, as the C structures lay them.
 static_assert(sizeof(v3_funknown) == 3 * sizeof(void*));
@@ -101,6 +109,7 @@ static_assert(sizeof(v3_param_changes) == 3 * sizeof(void*));
 static_assert(sizeof(v3_event_list) == 3 * sizeof(void*));
 static_assert(sizeof(v3_bstream) == 4 * sizeof(void*));
 static_assert(sizeof(v3_component_handler) == 4 * sizeof(void*));
+static_assert(sizeof(v3_unit_information) == 12 * sizeof(void*));
 
 // ---------------------------------------------------------------------------
 // Method tables. An interface pointer is the address of the object's table
@@ -165,6 +174,9 @@ inline const v3_plugin_view& methodsOf(v3_plugin_view** o) {
 inline const v3_plugin_view_content_scale& methodsOf(v3_plugin_view_content_scale** o) {
   return v3Table<v3_plugin_view_content_scale_cpp>(o).scale;
 }
+inline const v3_unit_information& methodsOf(v3_unit_information** o) {
+  return v3Table<v3_unit_information_cpp>(o).unit;
+}
 inline const v3_timer_handler& methodsOf(v3_timer_handler** o) {
   return v3Table<v3_timer_handler_cpp>(o).timer;
 }
@@ -188,3 +200,4 @@ static_assert(sizeof(v3_plugin_factory_cpp) == 10 * sizeof(void*));
 static_assert(sizeof(v3_plugin_view_cpp) == 15 * sizeof(void*));
 static_assert(sizeof(v3_param_changes_cpp) == 6 * sizeof(void*));
 static_assert(sizeof(v3_param_value_queue_cpp) == 7 * sizeof(void*));
+static_assert(sizeof(v3_unit_information_cpp) == 15 * sizeof(void*));

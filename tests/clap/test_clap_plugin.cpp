@@ -29,7 +29,8 @@ TEST(ClapEntry, FactoryDescribesVarnel) {
 
   const clap_plugin_factory_t* factory = library->factory();
   EXPECT_EQ(factory->get_plugin_descriptor(factory, 1), nullptr);
-  EXPECT_EQ(library->entry()->get_factory("clap.preset-discovery-factory/2"), nullptr);
+  // Beside the plug-in factory, the presets' (test_clap_presets.cpp).
+  EXPECT_NE(library->entry()->get_factory("clap.preset-discovery-factory/2"), nullptr);
   EXPECT_EQ(library->entry()->get_factory("no.such.factory"), nullptr);
 }
 

@@ -5,7 +5,8 @@
 // parameter in 0..1 and finite audio.
 // Input: one mode byte (bits 0-3: bytes per read, 0 for all at once; bit 4:
 // write a correct checksum over the bytes first, so mutations reach past it;
-// bit 5: load while active), then the state.
+// bit 5: load while active; bit 6: load through "clap.state-context" for a
+// preset, which takes only the saved current program), then the state.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Instance primary, secondary;
   varnel::host::ClapInstance* clap = &primary.reset(mode & 0x20);
   const std::vector<uint8_t> before = save(*clap);
-  const bool accepted = clap->loadState(state, step);
+  const bool accepted = (mode & 0x40) ? clap->loadStateFor(kClapStateContextForPreset, state, step)
+                                      : clap->loadState(state, step);
   const std::vector<uint8_t> after = save(*clap);
   if (!accepted) {
     check(after == before, "a refused state changed the plug-in");

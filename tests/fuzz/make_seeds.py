@@ -130,6 +130,9 @@ write("preset", "bank_v2.fxb", fxb_chunk(bank, version=2, current=4))
 write("preset", "params.fxp", fxp_params([0.5] * 17))
 write("preset", "params_bank.fxb", fxb_params([fxp_params([0.1] * 17), fxp_params([0.9] * 17)]))
 write("preset", "truncated.fxb", fxb_chunk(bank)[:200])
+# A user's program file whose values are damaged and whose controllers are bound.
+write("preset", "program_nan_bound.fxp",
+      fxp_chunk(record(b"Bound", values=[math.nan] * 17, controllers=[7] * 17), b"Bound"))
 
 # --- text_entry: parameter selector (index + 1), maximum length, caller's float, text
 def entry(index, text, max_length=8, callers=0.0):
