@@ -351,44 +351,42 @@ std::optional<double> ClapInstance::textValue(clap_id id, const std::string& tex
   return value;
 }
 
-namespace {
+ClapVectorStream::ClapVectorStream(std::vector<uint8_t>* out, size_t step)
+    : data_(out), step_(std::max<size_t>(step, 1)) {
+  data_->clear();
+  ostream_ = {this, [](const clap_ostream_t* s, const void* buffer, uint64_t size) {
+                auto* self = static_cast<ClapVectorStream*>(s->ctx);
+                const size_t n = std::min<uint64_t>(size, self->step_);
+                const auto* bytes = static_cast<const uint8_t*>(buffer);
+                self->data_->insert(self->data_->end(), bytes, bytes + n);
+                return static_cast<int64_t>(n);
+              }};
+  istream_ = {};
+}
 
-struct StreamContext {
-  std::vector<uint8_t>* data;
-  const std::vector<uint8_t>* source;
-  size_t position;
-  size_t step;
-};
-
-}  // namespace
+ClapVectorStream::ClapVectorStream(const std::vector<uint8_t>& in, size_t step)
+    : source_(&in), step_(std::max<size_t>(step, 1)) {
+  ostream_ = {};
+  istream_ = {this, [](const clap_istream_t* s, void* buffer, uint64_t size) {
+                auto* self = static_cast<ClapVectorStream*>(s->ctx);
+                const size_t left = self->source_->size() - self->position_;
+                const size_t n = std::min<uint64_t>({size, self->step_, left});
+                if (n > 0) std::memcpy(buffer, self->source_->data() + self->position_, n);
+                self->position_ += n;
+                return static_cast<int64_t>(n);
+              }};
+}
 
 bool ClapInstance::saveState(std::vector<uint8_t>* data, size_t step) const {
   if (!state_) return false;
-  data->clear();
-  StreamContext context{data, nullptr, 0, std::max<size_t>(step, 1)};
-  clap_ostream_t stream = {&context,
-                           [](const clap_ostream_t* s, const void* buffer, uint64_t size) {
-                             auto* c = static_cast<StreamContext*>(s->ctx);
-                             const size_t n = std::min<uint64_t>(size, c->step);
-                             const auto* bytes = static_cast<const uint8_t*>(buffer);
-                             c->data->insert(c->data->end(), bytes, bytes + n);
-                             return static_cast<int64_t>(n);
-                           }};
-  return state_->save(plugin_, &stream);
+  const ClapVectorStream stream(data, step);
+  return state_->save(plugin_, stream.out());
 }
 
 bool ClapInstance::loadState(const std::vector<uint8_t>& data, size_t step) const {
   if (!state_) return false;
-  StreamContext context{nullptr, &data, 0, std::max<size_t>(step, 1)};
-  clap_istream_t stream = {&context, [](const clap_istream_t* s, void* buffer, uint64_t size) {
-                             auto* c = static_cast<StreamContext*>(s->ctx);
-                             const size_t left = c->source->size() - c->position;
-                             const size_t n = std::min<uint64_t>({size, c->step, left});
-                             if (n > 0) std::memcpy(buffer, c->source->data() + c->position, n);
-                             c->position += n;
-                             return static_cast<int64_t>(n);
-                           }};
-  return state_->load(plugin_, &stream);
+  const ClapVectorStream stream(data, step);
+  return state_->load(plugin_, stream.in());
 }
 
 void ClapInstance::runMainThreadCallback() {

@@ -103,6 +103,26 @@ struct ClapTimer {
   uint32_t periodMs;
 };
 
+// A byte vector as a plug-in's state stream, moving at most `step` bytes a
+// call, as hosts whose streams deliver in pieces do.
+class ClapVectorStream {
+ public:
+  ClapVectorStream(std::vector<uint8_t>* out, size_t step);       // for saving
+  ClapVectorStream(const std::vector<uint8_t>& in, size_t step);  // for loading
+  ClapVectorStream(const ClapVectorStream&) = delete;             // the streams point at it
+  ClapVectorStream& operator=(const ClapVectorStream&) = delete;
+  const clap_ostream_t* out() const { return &ostream_; }
+  const clap_istream_t* in() const { return &istream_; }
+
+ private:
+  std::vector<uint8_t>* data_ = nullptr;
+  const std::vector<uint8_t>* source_ = nullptr;
+  size_t position_ = 0;
+  size_t step_;
+  clap_ostream_t ostream_;
+  clap_istream_t istream_;
+};
+
 class ClapInstance {
  public:
   // Creates and initialises the plug-in with `id` (empty: the first one).

@@ -301,48 +301,19 @@ bool ClapInstance::loadPreset(uint32_t kind, const char* location, const char* l
   return load && load->from_location(plugin_, kind, location, loadKey);
 }
 
-namespace {
-
-// Streams that move at most `step` bytes a call.
-struct Buffer {
-  std::vector<uint8_t>* out;
-  const std::vector<uint8_t>* in;
-  size_t position;
-  size_t step;
-};
-
-}  // namespace
-
 bool ClapInstance::saveStateFor(uint32_t context, std::vector<uint8_t>* data, size_t step) const {
   const auto* withContext = extension<clap_plugin_state_context_t>(kClapExtStateContext);
   if (!withContext) return false;
-  data->clear();
-  Buffer buffer{data, nullptr, 0, std::max<size_t>(step, 1)};
-  const clap_ostream_t stream = {&buffer,
-                                 [](const clap_ostream_t* s, const void* bytes, uint64_t size) {
-                                   auto* b = static_cast<Buffer*>(s->ctx);
-                                   const size_t n = std::min<uint64_t>(size, b->step);
-                                   const auto* from = static_cast<const uint8_t*>(bytes);
-                                   b->out->insert(b->out->end(), from, from + n);
-                                   return static_cast<int64_t>(n);
-                                 }};
-  return withContext->save(plugin_, &stream, context);
+  const ClapVectorStream stream(data, step);
+  return withContext->save(plugin_, stream.out(), context);
 }
 
 bool ClapInstance::loadStateFor(uint32_t context, const std::vector<uint8_t>& data,
                                 size_t step) const {
   const auto* withContext = extension<clap_plugin_state_context_t>(kClapExtStateContext);
   if (!withContext) return false;
-  Buffer buffer{nullptr, &data, 0, std::max<size_t>(step, 1)};
-  const clap_istream_t stream = {
-      &buffer, [](const clap_istream_t* s, void* bytes, uint64_t size) {
-        auto* b = static_cast<Buffer*>(s->ctx);
-        const size_t n = std::min<uint64_t>({size, b->step, b->in->size() - b->position});
-        if (n > 0) std::memcpy(bytes, b->in->data() + b->position, n);
-        b->position += n;
-        return static_cast<int64_t>(n);
-      }};
-  return withContext->load(plugin_, &stream, context);
+  const ClapVectorStream stream(data, step);
+  return withContext->load(plugin_, stream.in(), context);
 }
 
 }  // namespace varnel::host

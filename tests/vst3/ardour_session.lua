@@ -62,6 +62,15 @@ else
   assert(not plugin:isnil(), "no plug-in on the track")
 end
 
+-- Ardour gives the plug-in's kIsBypass parameter its own bypass: the track's
+-- switch turned off in the made session leaves the plug-in in the signal,
+-- and the reopened session keeps it off.
+if mode == "make" then plugin:to_insert():enable(false) end
+if mode ~= "compare" then
+  print(string.format("BYPASS enabled=%s active=%s", tostring(plugin:to_insert():enabled()),
+    tostring(plugin:active())))
+end
+
 ARDOUR.LuaAPI.usleep(300000)
 local function values_of(instance)
   local values = {}

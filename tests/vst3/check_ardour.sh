@@ -3,7 +3,8 @@
 # Ardour's own scanner lists it, a session loads it, chooses the program
 # Mids Scoop the way Ardour chooses VST 3 programs (its program-change
 # parameter), moves Wet Level and Dry Level and exports; the session saved
-# and reopened keeps the program's values and the two moved ones, and
+# and reopened keeps the program's values and the two moved ones, and the
+# track's bypass, which Ardour hands to the plug-in's Bypass parameter, and
 # exports the same level (the Dummy backend's noise differs from run to run:
 # levels are compared there). Then one session
 # holds both builds on the same input, the VST 2 one with its polarity
@@ -70,6 +71,12 @@ mkdir -p "$work/vst3"
 run make "$work/vst3" "15=-80 16=0"
 run reopen "$work/vst3"
 grep "program loaded" "$work/vst3/make.log"
+# The session's bypass went to the plug-in's Bypass parameter and came back.
+for log in make reopen; do
+  grep "^BYPASS" "$work/vst3/$log.log"
+  grep -q "^BYPASS enabled=false active=true" "$work/vst3/$log.log" ||
+    { echo "Ardour's bypass did not reach the plug-in's Bypass parameter ($log)"; exit 1; }
+done
 made=$("$wav_check" rms "$work/vst3/render-make.wav")
 reopened=$("$wav_check" rms "$work/vst3/render-reopen.wav")
 for session in 1 2 3; do
