@@ -104,8 +104,12 @@ TEST(Bypass, FadesWithoutAClickAndOtherwiseChangesNothing) {
         mix = bypassed[n] ? std::max(0.0f, mix - kFadeStep) : std::min(1.0f, mix + kFadeStep);
         for (int c = 0; c < 2; ++c) {
           const float o = out[c][n], w = wet[c][n], d = in[c][n];
-          if (mix == 1.0f) ASSERT_EQ(o, w) << where << ", frame " << n;
-          if (mix == 0.0f) ASSERT_EQ(o, d) << where << ", frame " << n;
+          if (mix == 1.0f) {
+            ASSERT_EQ(o, w) << where << ", frame " << n;
+          }
+          if (mix == 0.0f) {
+            ASSERT_EQ(o, d) << where << ", frame " << n;
+          }
           if (n == 0) continue;
           const float allowed =
               std::max(std::fabs(w - wet[c][n - 1]), std::fabs(d - in[c][n - 1])) +
