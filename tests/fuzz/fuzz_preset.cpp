@@ -19,7 +19,8 @@ void checkUserProgram(const uint8_t* data, size_t size) {
   varnel::formats::UserProgramError error;
   const auto program = varnel::formats::parseUserProgram({data, size}, "fuzz.fxp", &error);
   if (!program) {
-    check(error.message.rfind("fuzz.fxp: ", 0) == 0, "a refusal that does not name the file");
+    // "fuzz.fxp: ...", or "fuzz.fxp (program 3): ..." inside a bank.
+    check(error.message.rfind("fuzz.fxp", 0) == 0, "a refusal that does not name the file");
     return;
   }
   check(program->record.size() == varnel::Effect::kProgramBytes ||
