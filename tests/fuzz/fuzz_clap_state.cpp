@@ -15,6 +15,7 @@
 #include "formats/state_blob.h"
 #include "fuzz_support.h"
 #include "host/clap_host.h"
+#include "tests/support/state_versions.h"
 
 using namespace varnel::fuzz;
 
@@ -53,15 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = input.u8();
   const size_t step = (mode & 15) == 0 ? SIZE_MAX : (mode & 15);
   std::vector<uint8_t> state = input.rest();
-  // Version 1 closes with the checksum after the bank, version 2 after a
-  // flags word.
-  const size_t checksummed = state.size() > 4 && state[4] == 1
-                                 ? varnel::formats::kStateSizeVersion1 - 4
-                                 : varnel::formats::kStateSize - 4;
-  if ((mode & 0x10) && state.size() >= checksummed + 4) {
-    const uint32_t crc = varnel::formats::stateChecksum(state.data(), checksummed);
-    for (int i = 0; i < 4; ++i) state[checksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
-  }
+  if (mode & 0x10) varnel::test::repairChecksum(state);
 
   static Instance primary, secondary;
   varnel::host::ClapInstance* clap = &primary.reset(mode & 0x20);

@@ -14,6 +14,7 @@
 #include "formats/state_blob.h"
 #include "fuzz_support.h"
 #include "host/vst3_host.h"
+#include "tests/support/state_versions.h"
 #include "vst3/varnel_vst3.h"
 
 using namespace varnel::fuzz;
@@ -54,15 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < state.size() && i < over.size(); ++i) over[i] ^= state[i];
     state = over;
   }
-  // Version 1 closes with the checksum after the bank, version 2 after a
-  // flags word.
-  const size_t checksummed = state.size() > 4 && state[4] == 1
-                                 ? varnel::formats::kStateSizeVersion1 - 4
-                                 : varnel::formats::kStateSize - 4;
-  if ((mode & 0x10) && state.size() >= checksummed + 4) {
-    const uint32_t crc = varnel::formats::stateChecksum(state.data(), checksummed);
-    for (int i = 0; i < 4; ++i) state[checksummed + i] = static_cast<uint8_t>(crc >> (8 * i));
-  }
+  if (mode & 0x10) varnel::test::repairChecksum(state);
 
   Vst3Instance* plugin = &primary.reset(mode & 0x20);
   const std::vector<uint8_t> before = save(*plugin);
