@@ -11,8 +11,8 @@
 #include <array>
 #include <vector>
 
-#include "editor/bank_response.h"
 #include "gui/cview.h"
+#include "response/bank_response.h"
 
 class ResponseView : public CView {
  public:

@@ -15,6 +15,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "lv2/inline_display.h"
 #include "lv2/varnel_lv2_uris.h"
 
 namespace varnel::lv2test {
@@ -104,12 +106,20 @@ class Instance {
  public:
   static constexpr uint32_t kAtomCapacity = 8192;
 
-  // `withMap` false: instantiate with no features at all.
+  // `withMap` false: instantiate with no features at all. `withQueueDraw`
+  // false: without Ardour's inline-display feature, as most hosts.
   Instance(const LV2_Descriptor* descriptor, double rate, int channels, bool withMap = true,
-           bool connectAtoms = true)
+           bool connectAtoms = true, bool withQueueDraw = true)
       : descriptor_(descriptor), layout_{channels} {
     if (!descriptor_) throw std::runtime_error("no such plug-in");
-    const LV2_Feature* features[] = {withMap ? urids.feature() : nullptr, nullptr};
+    queueDraw_ = {this, [](void* self) {
+                    static_cast<Instance*>(self)->drawRequests.fetch_add(1,
+                                                                         std::memory_order_relaxed);
+                  }};
+    queueDrawFeature_ = {varnel::lv2::kInlineDisplayQueueDraw, &queueDraw_};
+    const LV2_Feature* features[] = {withMap ? urids.feature() : nullptr,
+                                     withMap && withQueueDraw ? &queueDrawFeature_ : nullptr,
+                                     nullptr};
     handle_ = descriptor_->instantiate(descriptor_, rate, "/nonexistent/varnel.lv2/", features);
     if (!handle_) throw std::runtime_error("instantiate failed");
     lv2_atom_forge_init(&forge_, urids.mapData());
@@ -243,6 +253,15 @@ class Instance {
         const_cast<SavedState*>(&state), 0, nullptr);
   }
 
+  // Ardour's inline display: the picture at most `width` x `maxHeight`.
+  const varnel::lv2::InlineDisplayImage* render(uint32_t width, uint32_t maxHeight) {
+    const auto* display = static_cast<const varnel::lv2::InlineDisplayInterface*>(
+        descriptor_->extension_data(varnel::lv2::kInlineDisplayInterface));
+    return display ? display->render(handle_, width, maxHeight) : nullptr;
+  }
+  // How often the plug-in asked for a new picture (queue_draw).
+  std::atomic<int> drawRequests{0};
+
   const LV2_State_Interface* stateInterface() const {
     return static_cast<const LV2_State_Interface*>(
         descriptor_->extension_data(LV2_STATE__interface));
@@ -285,6 +304,8 @@ class Instance {
 
   const LV2_Descriptor* descriptor_;
   PortLayout layout_;
+  varnel::lv2::InlineDisplayHost queueDraw_{};
+  LV2_Feature queueDrawFeature_{};
   LV2_Handle handle_ = nullptr;
   AtomBuffer control_ = AtomBuffer(kAtomCapacity / 8);
   AtomBuffer notify_ = AtomBuffer(kAtomCapacity / 8);

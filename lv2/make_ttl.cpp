@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "lv2/inline_display.h"
 #include "lv2/varnel_lv2_uris.h"
 #include "plugin/factory_programs.h"
 #include "varnel_version.h"
@@ -24,6 +25,8 @@ constexpr const char* kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix idpy: <" VARNEL_INLINE_DISPLAY_NS
+    "> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -130,8 +133,8 @@ void plugin(std::ostream& out, const Params& params, const char* pluginUri, int 
       << "  doap:maintainer [ foaf:name \"Quillon, Inc.\" ] ;\n"
       << "  lv2:minorVersion " << varnel::kLv2MinorVersion << " ;\n"
       << "  lv2:microVersion " << varnel::kLv2MicroVersion << " ;\n"
-      << "  lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-      << "  lv2:extensionData state:interface ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , idpy:queue_draw ;\n"
+      << "  lv2:extensionData state:interface , idpy:interface ;\n"
       << "  pg:mainInput " << groupUri(channels, true) << " ;\n"
       << "  pg:mainOutput " << groupUri(channels, false) << " ;\n";
   if (withUi) out << "  ui:ui " << uri(kUiUri) << " ;\n";
@@ -198,6 +201,12 @@ void presets(std::ostream& out) {
   }
 }
 
+// Ardour's inline display has no vocabulary bundle a checker could read:
+// its two terms are typed here.
+std::string inlineDisplayTerms() {
+  return "idpy:queue_draw a lv2:Feature .\nidpy:interface a lv2:ExtensionData .\n\n";
+}
+
 void manifest(std::ostream& out, const std::string& dspBinary, const std::string& uiBinary) {
   for (const char* pluginUri : {kStereoUri, kMonoUri})
     out << uri(pluginUri) << "\n  a lv2:Plugin ;\n  lv2:binary " << uri(dspBinary)
@@ -231,7 +240,7 @@ int main(int argc, char** argv) {
   std::ostringstream manifestText, pluginText, presetText;
   manifestText << kPrefixes;
   manifest(manifestText, argv[2], argv[3]);
-  pluginText << kPrefixes << stateProperties();
+  pluginText << kPrefixes << stateProperties() << inlineDisplayTerms();
   portGroups(pluginText);
   const bool withUi = argv[3][0] != '\0';
   plugin(pluginText, params, kStereoUri, 2, withUi);

@@ -2,7 +2,8 @@
 // through its C++ operations. Control ports carry the parameters in their own
 // units; the atom control port carries MIDI and the UI's requests; the atom
 // notify port reports every parameter move and learn outline back to the UI.
-// State is the effect's bank chunk plus the current program.
+// State is the effect's bank chunk plus the current program. Hosts that
+// know Ardour's inline display get a small picture of the response.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -12,6 +13,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -19,12 +21,14 @@
 #include <cstring>
 #include <new>
 
+#include "lv2/inline_display.h"
 #include "lv2/varnel_lv2_uris.h"
 #include "params/lattice2_parameter_manager.h"
 #include "params/parameter_mailbox.h"
 #include "plugin/effect.h"
 #include "plugin/lattice2_view.h"
 #include "plugin/processing_fp_mode.h"
+#include "response/response_picture.h"
 
 namespace {
 
@@ -67,12 +71,37 @@ struct Uris {
   }
 };
 
+// The values the inline display's picture shows, from whichever thread
+// moves the effect to the host's user-interface thread, and a count of
+// changes that run() compares to ask for a new picture. Only atomics.
+class PictureFeed {
+ public:
+  void post(int index, float value) {
+    if (index < 0 || index >= kNumParams) return;
+    values_[index].store(value, relaxed);
+    changes_.fetch_add(1, std::memory_order_release);
+  }
+  uint32_t changes() const { return changes_.load(std::memory_order_acquire); }
+  varnel::ResponsePicture::Values values() const {
+    varnel::ResponsePicture::Values values;
+    for (int i = 0; i < kNumParams; ++i) values[i] = values_[i].load(relaxed);
+    return values;
+  }
+
+ private:
+  std::atomic<float> values_[kNumParams] = {};
+  std::atomic<uint32_t> changes_{0};
+};
+
 // Hears every parameter move and learn outline the effect makes (host ports,
 // programs, state, MIDI controllers; any thread) and keeps them for the next
 // run() to report on the notify port. Only atomics: never blocks.
 class Reporter final : public Lattice2View {
  public:
-  void setParameter(int index, float value) override { moves_.post(index, value); }
+  void setParameter(int index, float value) override {
+    moves_.post(index, value);
+    picture_.post(index, value);
+  }
   void highlightControl(int index, bool on) override {
     outlined_.store(on ? index : -1, relaxed);
     highlightPending_.store(true, std::memory_order_release);
@@ -92,19 +121,27 @@ class Reporter final : public Lattice2View {
   void putBackHighlight() { highlightPending_.store(true, std::memory_order_release); }
   float value(int index) const { return moves_.value(index); }
   int outlined() const { return outlined_.load(relaxed); }
+  PictureFeed& picture() { return picture_; }
 
  private:
   ParameterMailbox<kNumParams> moves_;
+  PictureFeed picture_;
   std::atomic<int> outlined_{-1};
   std::atomic<bool> highlightPending_{false};
 };
 
 class VarnelLv2 {
  public:
-  VarnelLv2(double rate, int channels, const LV2_URID_Map* map)
-      : layout_{channels}, map_(map), uris_(map ? new Uris(map) : nullptr) {
+  VarnelLv2(double rate, int channels, const LV2_URID_Map* map,
+            const InlineDisplayHost* inlineDisplay)
+      : layout_{channels},
+        map_(map),
+        uris_(map ? new Uris(map) : nullptr),
+        inlineDisplay_(inlineDisplay) {
     effect_.prepare(static_cast<float>(rate), channels, channels);
     effect_.setView(&reporter_);
+    for (int i = 0; i < kNumParams; ++i) reporter_.picture().post(i, effect_.value(i));
+    pictureQueued_ = reporter_.picture().changes();
     for (auto& bits : seenBits_) bits = kUnseen;
     if (map_) lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map_));
   }
@@ -147,6 +184,20 @@ class VarnelLv2 {
     // builds split it into the same sub-blocks.
     if (frames > 0) effect_.process(inputs_, outputs_, static_cast<int>(frames));
     writeNotifications();
+    queuePicture();
+  }
+
+  // Host's user-interface thread, concurrently with run(): the picture of
+  // the values the effect is heading to, drawn again only when they (or the
+  // size) changed since the last one.
+  InlineDisplayImage* render(uint32_t width, uint32_t maxHeight) {
+    const int w = static_cast<int>(std::min<uint32_t>(width, varnel::ResponsePicture::kMaxSide));
+    const int h = varnel::ResponsePicture::heightFor(
+        w, static_cast<int>(std::min<uint32_t>(maxHeight, varnel::ResponsePicture::kMaxSide)));
+    picture_.draw(reporter_.picture().values(), effect_.sampleRate(), w, h);
+    image_ = {reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture_.pixels())),
+              picture_.width(), picture_.height(), picture_.stride()};
+    return &image_;
   }
 
   LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
@@ -281,6 +332,16 @@ class VarnelLv2 {
     return ok;
   }
 
+  // Audio thread: at most one request per run, and only when a value moved
+  // since the last one (the host's request only posts to its GUI thread).
+  void queuePicture() {
+    if (!inlineDisplay_ || !inlineDisplay_->queue_draw) return;
+    const uint32_t changes = reporter_.picture().changes();
+    if (changes == pictureQueued_) return;
+    pictureQueued_ = changes;
+    inlineDisplay_->queue_draw(inlineDisplay_->handle);
+  }
+
   bool writeHighlight() {
     LV2_Atom_Forge_Frame frame;
     if (!lv2_atom_forge_frame_time(&forge_, 0) ||
@@ -298,6 +359,10 @@ class VarnelLv2 {
   Effect effect_;
   Reporter reporter_;
   LV2_Atom_Forge forge_{};
+  const InlineDisplayHost* inlineDisplay_;  // null without the host's queue_draw
+  uint32_t pictureQueued_ = 0;              // the audio thread's own
+  varnel::ResponsePicture picture_;         // the user-interface thread's own
+  InlineDisplayImage image_{};
 
   const float* controls_[kNumParams] = {};
   const float* enabled_ = nullptr;
@@ -310,10 +375,9 @@ class VarnelLv2 {
   std::atomic<bool> forcePorts_{false};
 };
 
-const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   for (; features && *features; ++features)
-    if (std::strcmp((*features)->URI, LV2_URID__map) == 0)
-      return static_cast<const LV2_URID_Map*>((*features)->data);
+    if ((*features)->URI && std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
   return nullptr;
 }
 
@@ -321,7 +385,9 @@ template <int Channels>
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
                        const LV2_Feature* const* features) {
   try {
-    return new VarnelLv2(rate, Channels, findMap(features));
+    return new VarnelLv2(
+        rate, Channels, static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map)),
+        static_cast<const InlineDisplayHost*>(findFeature(features, kInlineDisplayQueueDraw)));
   } catch (...) {
     return nullptr;  // out of memory: the host gets no instance rather than an exception
   }
@@ -347,9 +413,19 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
   return self(handle)->restore(retrieve, state);
 }
 
+InlineDisplayImage* renderInline(LV2_Handle handle, uint32_t width, uint32_t maxHeight) {
+  try {
+    return self(handle)->render(width, maxHeight);
+  } catch (...) {
+    return nullptr;  // out of memory: the host hides the picture
+  }
+}
+
 const void* extensionData(const char* uri) {
   static const LV2_State_Interface state = {saveState, restoreState};
+  static const InlineDisplayInterface inlineDisplay = {renderInline};
   if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+  if (std::strcmp(uri, kInlineDisplayInterface) == 0) return &inlineDisplay;
   return nullptr;
 }
 

@@ -1,7 +1,11 @@
 // varnel plot: the measured magnitude response as a PNG.
 #include <numeric>
 #include <ostream>
+#include <string>
+#include <utility>
 
+#include "params/varnel_indexes.h"
+#include "response/response_picture.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -29,16 +33,29 @@ options:
   --set-normalized NAME=V  a parameter as a host value 0..1
   --preset FILE            load a .fxp program or .fxb bank first
   --all                    all twelve programs on one sheet
+  --inline WIDTHxHEIGHT    draw the small picture a host shows in its mixer
+                           strip (Ardour's inline display of the LV2 build)
+                           at this size in pixels, computed from the filters
+                           rather than measured
   --rate HZ                sample rate of the measurement (default 44100)
   --jobs N                 parallel measurements for --all (default: cores)
   --plugin PATH            the plug-in to use
 )";
 
+// "WIDTHxHEIGHT", each 1..the picture's largest side.
+std::pair<int, int> parsePictureSize(const std::string& text) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) throw UsageError("--inline wants WIDTHxHEIGHT, as 200x100");
+  const int largest = ResponsePicture::kMaxSide;
+  return {static_cast<int>(parseInteger(text.substr(0, x), "--inline width", 1, largest)),
+          static_cast<int>(parseInteger(text.substr(x + 1), "--inline height", 1, largest))};
+}
+
 }  // namespace
 
 int runPlot(const CommandContext& ctx, Arguments arguments) {
-  const std::vector<OptionRule> rules =
-      withCommonOptions({{"--all", false}, {"--rate", true}, {"--jobs", true}}, true);
+  const std::vector<OptionRule> rules = withCommonOptions(
+      {{"--all", false}, {"--inline", true}, {"--rate", true}, {"--jobs", true}}, true);
   const ParsedArguments args = parseArguments(arguments, rules);
   if (args.has("--help")) {
     ctx.out << kPlotHelp;
@@ -53,6 +70,7 @@ int runPlot(const CommandContext& ctx, Arguments arguments) {
       static_cast<float>(args.has("--rate") ? parseInteger(args.value("--rate"), "--rate",
                                                            kMinSampleRate, kMaxSampleRate)
                                             : 44100);
+  if (all && args.has("--inline")) throw UsageError("--inline draws one setting; leave out --all");
   const int threads = jobCount(args);
   if (args.has("--preset")) refuseToOverwrite(args.value("--preset"), output);
 
@@ -64,7 +82,14 @@ int runPlot(const CommandContext& ctx, Arguments arguments) {
   if (all && settings.preset && settings.preset->kind == PresetFile::Kind::Program)
     throw UsageError("--all draws every program; a .fxp preset holds only one");
 
-  if (all) {
+  if (args.has("--inline")) {
+    const auto [width, height] = parsePictureSize(args.value("--inline"));
+    ResponsePicture::Values values{};
+    for (int i = 0; i < kParameterCount; ++i) values[i] = probe->getParameter(i);
+    ResponsePicture picture;
+    picture.draw(values, rate, width, height);
+    writeInlinePicture(output, picture);
+  } else if (all) {
     std::vector<int> programs(static_cast<size_t>(probe->numPrograms()));
     std::iota(programs.begin(), programs.end(), 0);
     const auto curves = measurePrograms(library, settings, programs, rate, threads);

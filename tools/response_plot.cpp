@@ -239,4 +239,13 @@ void writeResponseSheet(const std::string& path, const std::vector<ResponseCurve
   savePng(surface.get(), path);
 }
 
+void writeInlinePicture(const std::string& path, const ResponsePicture& picture) {
+  // cairo reads the pixels in place; it writes nothing to them.
+  Surface surface(cairo_image_surface_create_for_data(
+                      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture.pixels())),
+                      CAIRO_FORMAT_ARGB32, picture.width(), picture.height(), picture.stride()),
+                  cairo_surface_destroy);
+  savePng(surface.get(), path);
+}
+
 }  // namespace varnel::tool

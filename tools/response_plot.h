@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "response/response_picture.h"
 #include "tools/response_measurement.h"
 
 namespace varnel::tool {
@@ -14,5 +15,7 @@ void writeResponsePlot(const std::string& path, const ResponseCurves& curves);
 // Four panels per row; `title` heads the sheet.
 void writeResponseSheet(const std::string& path, const std::vector<ResponseCurves>& curves,
                         const std::string& title);
+// The picture as it is, pixel for pixel.
+void writeInlinePicture(const std::string& path, const ResponsePicture& picture);
 
 }  // namespace varnel::tool

@@ -131,4 +131,28 @@ TEST(Lv2Lilv, ANewActivationSoundsAsANewInstance) {
   EXPECT_NE(used.render(), expected) << "without a new activation the past is heard";
 }
 
+// Ardour's inline display as hosts see it declared: the interface as
+// extension data (Ardour ignores it otherwise), its feature optional (a
+// required one would keep every other host from loading the plug-in).
+TEST(Lv2Lilv, DeclaresTheInlineDisplayWithItsFeatureOptional) {
+  World world;
+  LilvNode* interface =
+      lilv_new_uri(world.get(), "http://harrisonconsoles.com/lv2/inlinedisplay#interface");
+  LilvNode* queueDraw =
+      lilv_new_uri(world.get(), "http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw");
+  for (const char* uri : {"urn:quillon:varnel:stereo", "urn:quillon:varnel:mono"}) {
+    const LilvPlugin* plugin = world.plugin(uri);
+    ASSERT_NE(plugin, nullptr) << uri;
+    EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, interface)) << uri;
+    LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
+    LilvNodes* required = lilv_plugin_get_required_features(plugin);
+    EXPECT_TRUE(lilv_nodes_contains(optional, queueDraw)) << uri;
+    EXPECT_FALSE(required && lilv_nodes_contains(required, queueDraw)) << uri;
+    lilv_nodes_free(optional);
+    lilv_nodes_free(required);
+  }
+  lilv_node_free(interface);
+  lilv_node_free(queueDraw);
+}
+
 }  // namespace

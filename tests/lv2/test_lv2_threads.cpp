@@ -1,6 +1,7 @@
 // The host's threads around one LV2 instance: LV2 lets a host save state
 // while run() goes on (the audio thread moving ports, learning and
-// following MIDI controllers). Run under ThreadSanitizer too (label
+// following MIDI controllers), and Ardour draws the inline picture on its
+// GUI thread while run() goes on. Run under ThreadSanitizer too (label
 // "threads").
 #include <gtest/gtest.h>
 
@@ -51,4 +52,33 @@ TEST(Lv2Threads, SaveWhileRunning) {
   } while (!done);
   audio.join();
   EXPECT_GT(saves, 0);
+}
+
+TEST(Lv2Threads, InlinePictureWhileRunning) {
+  varnel::lv2test::Library library(VARNEL_LV2_PATH);
+  Instance lv2(library.descriptor(varnel::lv2::kStereoUri), 48000.0, 2);
+  std::vector<float> in(64, 0.25f), out[2] = {std::vector<float>(64), std::vector<float>(64)};
+  float* ins[2] = {in.data(), in.data()};
+  float* outs[2] = {out[0].data(), out[1].data()};
+  lv2.run(ins, outs, 64);
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int block = 0; block < 2000; ++block) {
+      lv2.controls[block % 17] = (block % 3 == 0) ? -64.0f : 0.0f;
+      lv2.controlChange(30, static_cast<uint8_t>(block % 128));
+      lv2.run(ins, outs, 64);
+      lv2.takeReports();
+    }
+    done = true;
+  });
+  int pictures = 0;
+  do {
+    const auto* image = lv2.render(pictures % 2 ? 200 : 90, 112);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, pictures % 2 ? 200 : 90);
+    ++pictures;
+  } while (!done);
+  audio.join();
+  EXPECT_GT(lv2.drawRequests.load(), 0);
 }

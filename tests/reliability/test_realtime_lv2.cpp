@@ -1,8 +1,9 @@
 // The LV2 plug-in's run() under the same guard as the VST audio calls: no
 // allocation, release, lock or system call, whatever the host changed
 // between two blocks (ports, state, presets) and whatever arrived on the
-// control port (MIDI, learn requests, the UI asking for everything), and
-// while reports fill the notify port.
+// control port (MIDI, learn requests, the UI asking for everything), while
+// reports fill the notify port and while it asks the host (Ardour's
+// queue_draw) for a new inline picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,7 +108,34 @@ TEST(RealtimeGuardLv2, RunNeitherAllocatesNorLocksNorCallsTheSystem) {
       for (uint32_t s = 0; s < step.frames; ++s)
         ASSERT_TRUE(std::isfinite(out[0][s]) && std::isfinite(out[channels - 1][s]));
     }
-    // The steps did what they say: moves and outlines were reported.
+    // The steps did what they say: moves and outlines were reported, and
+    // new pictures asked for.
     EXPECT_GT(reports, 20u) << uri;
+    EXPECT_GT(lv2.drawRequests.load(), 3) << uri;
+  }
+}
+
+// The inline picture is drawn on the host's GUI thread, in its repaint:
+// once a size has been drawn, drawing it again (new values, sizes that
+// alternate as two strips show one instance) allocates nothing.
+TEST(RealtimeGuardLv2, RenderAllocatesNothingOnceItsSizesExist) {
+  varnel::lv2test::Library library(VARNEL_LV2_PATH);
+  Instance lv2(library.descriptor(varnel::lv2::kStereoUri), 48000.0, 2);
+  std::vector<float> in(64), out[2] = {std::vector<float>(64), std::vector<float>(64)};
+  float* ins[2] = {in.data(), in.data()};
+  float* outs[2] = {out[0].data(), out[1].data()};
+  lv2.run(ins, outs, 64);
+  ASSERT_NE(lv2.render(200, 112), nullptr);
+  ASSERT_NE(lv2.render(96, 112), nullptr);
+  for (int round = 0; round < 4; ++round) {
+    lv2.controls[round] = -10.0f * static_cast<float>(round);
+    lv2.run(ins, outs, 64);
+    realtime::begin();
+    const auto* wide = lv2.render(200, 112);
+    const auto* narrow = lv2.render(96, 112);
+    const realtime::Activity seen = realtime::end();
+    EXPECT_EQ(seen.allocations, 0) << "round " << round << ": " << describe(seen);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(narrow->width, 96);
   }
 }

@@ -7,7 +7,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 # Every folder of ours an include can name, roughly bottom to top.
-set(folders dsp params vst2base gui resources editor plugin formats vst clap vst3 lv2 host tools)
+set(folders dsp params vst2base gui resources response editor plugin formats vst clap vst3 lv2 host tools)
 
 # The rules: rule(<folder> ONLY|NOT <folders> <why>). ONLY: the folder
 # includes none but these (and itself); NOT: it includes none of these.
@@ -23,8 +23,10 @@ rule(dsp ONLY "params" "the DSP library stands on the parameters alone")
 rule(params ONLY "" "the parameters are the bottom layer")
 rule(vst2base ONLY "" "the VST 2 base classes need nothing of ours")
 rule(gui ONLY "" "the window kit is generic: X11 and cairo, nothing of Varnel")
-rule(resources NOT "editor plugin formats vst2base vst clap vst3 lv2 host tools"
+rule(resources NOT "response editor plugin formats vst2base vst clap vst3 lv2 host tools"
   "the pictures, the panel's layout and palette sit below the editor")
+rule(response ONLY "dsp params resources"
+  "the response and its picture stand on the filters, the parameters and the palette")
 rule(editor NOT "vst vst2base clap vst3 lv2 plugin formats host tools"
   "the editor reaches the effect only through EditorController, for every format")
 rule(plugin NOT "vst clap vst3 lv2 formats host tools editor gui"

@@ -1,12 +1,15 @@
 // The commands that talk to the plug-in: preset files round-trip through
 // it, foreign or misfit presets are refused, the response measurement
 // finds each band where it belongs, and the demo writes its files.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "response/response_picture.h"
 #include "temp_dir.h"
 #include "tools/commands.h"
 #include "tools/parameter_table.h"
@@ -163,6 +166,48 @@ TEST(Commands, InfoAndDemoReportWhatTheyDid) {
   const auto png = fileBytes(dir / "overview.png");
   ASSERT_GE(png.size(), 8u);
   EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+}
+
+// plot --inline writes the very picture the LV2 build gives Ardour, drawn
+// from the plug-in's values for the asked setting and rate.
+TEST(Commands, PlotInlineWritesTheHostsPicture) {
+  TempDir dir;
+  const std::string png = dir / "strip.png";
+  ASSERT_EQ(run(runPlot, {png, "--inline", "180x90", "--program", "3", "--rate", "32000"}), 0);
+
+  auto plugin = newPlugin();
+  plugin->setProgram(3);
+  ResponsePicture::Values values{};
+  for (int i = 0; i < kParameterCount; ++i) values[i] = plugin->getParameter(i);
+  ResponsePicture expected;
+  expected.draw(values, 32000.0f, 180, 90);
+
+  cairo_surface_t* written = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(written), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(written), 180);
+  ASSERT_EQ(cairo_image_surface_get_height(written), 90);
+  const int stride = cairo_image_surface_get_stride(written);
+  const unsigned char* data = cairo_image_surface_get_data(written);
+  int differing = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 180; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, data + y * stride + x * 4, 4);
+      differing += pixel != expected.pixels()[y * 180 + x];
+    }
+  cairo_surface_destroy(written);
+  EXPECT_EQ(differing, 0);
+
+  const std::vector<std::vector<std::string>> refused = {{"--inline", "200"},
+                                                         {"--inline", "0x10"},
+                                                         {"--inline", "20x3000"},
+                                                         {"--inline", "200x100", "--all"}};
+  for (const auto& extra : refused) {
+    std::vector<std::string> args = {dir / "refused.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_THROW(run(runPlot, args), UsageError) << extra.back();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "refused.png"));
 }
 
 #endif  // VARNEL_PLUGIN_PATH

@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 
-#include "editor/bank_response.h"
 #include "host/plugin_host.h"
+#include "response/bank_response.h"
 #include "tools/renderer.h"
 #include "tools/response_measurement.h"
 

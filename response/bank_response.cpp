@@ -1,4 +1,4 @@
-#include "editor/bank_response.h"
+#include "response/bank_response.h"
 
 #include <cmath>
 #include <numbers>
