@@ -100,6 +100,7 @@ void ResponseView::highlightBand(int band) {
 
 void ResponseView::computeHighlight() {
   highlightPoints.clear();
+  highlightPath.clear();  // drawn while it holds anything
   if (highlighted == kNoBand) return;
   for (size_t i = 0; i < points.size(); ++i)
     highlightPoints.push_back({points[i].hz, varnel::toDb(response.band(highlighted, z1s[i]))});

@@ -43,8 +43,7 @@ int ResponsePicture::heightFor(int width, int maxHeight) {
 bool ResponsePicture::draw(const Values& normalized, float sampleRate, int width, int height) {
   width = std::clamp(width, 0, kMaxSide);
   height = std::clamp(height, 0, kMaxSide);
-  if (valid_ && normalized == shown_ && sampleRate == rate_ && width == width_ &&
-      height == height_)
+  if (valid_ && normalized == shown_ && sampleRate == rate_ && width == width_ && height == height_)
     return false;
   shown_ = normalized;
   rate_ = sampleRate;
@@ -68,7 +67,8 @@ bool ResponsePicture::draw(const Values& normalized, float sampleRate, int width
   fillUnderCurve();
   // Past the Nyquist frequency the effect has no response to show.
   const double nyquist = sampleRate > 0.0f ? 0.5 * sampleRate : 0.0;
-  if (nyquist < kHighHz) fillRect(xOf(std::max(nyquist, kLowHz)), top_, right_, bottom_, kPastNyquist, 1.0);
+  if (nyquist < kHighHz)
+    fillRect(xOf(std::max(nyquist, kLowHz)), top_, right_, bottom_, kPastNyquist, 1.0);
   if (width >= 100)
     for (double hz : kGridHz)
       if (hz < nyquist) verticalLine(xOf(hz), kGrid, 0.8);

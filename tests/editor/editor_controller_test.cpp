@@ -610,6 +610,27 @@ class Response : public EditorWithTestController {
     }
     return row + kResponseTop * scale;
   }
+  // The footer as the window shows it, every device pixel.
+  std::vector<varnel::test::Rgb> footerPixels() const {
+    using namespace varnel::layout;
+    const varnel::test::Capture footer(
+        display, host->id(), kResponseLeft * scale, kResponseTop * scale,
+        (kResponseRight - kResponseLeft) * scale, (kResponseBottom - kResponseTop) * scale);
+    std::vector<varnel::test::Rgb> pixels;
+    for (int y = 0; y < footer.height(); ++y)
+      for (int x = 0; x < footer.width(); ++x) pixels.push_back(footer.at(x, y));
+    return pixels;
+  }
+  // Resting on a band's knob fills that band in the footer; moving on to
+  // an empty part of the panel leaves the footer as it was before.
+  void expectNoBandLeftBehind() {
+    idleSome();
+    const std::vector<varnel::test::Rgb> before = footerPixels();
+    pointAt(centre(4));
+    ASSERT_TRUE(idleUntil([&] { return footerPixels() != before; })) << "no band shown";
+    pointAt(kWidth - 1, 0);
+    EXPECT_TRUE(idleUntil([&] { return footerPixels() == before; })) << "the band stayed";
+  }
   // At a few frequencies, the curve crosses the column where its level says.
   void expectTheCurveWhereItsLevelsAre() {
     idleSome();
@@ -677,6 +698,7 @@ TEST_F(Response, TheKnobUnderThePointerHighlightsItsBand) {
 }
 
 TEST_F(Response, TheCurveIsDrawnWhereItsLevelsAre) { expectTheCurveWhereItsLevelsAre(); }
+TEST_F(Response, ThePointerLeavingAKnobTakesItsBandAway) { expectNoBandLeftBehind(); }
 
 class EditorAtScale2 : public EditorWithTestController {
  protected:
@@ -692,6 +714,7 @@ class ResponseAtScale2 : public Response {
 };
 
 TEST_F(ResponseAtScale2, TheCurveIsDrawnWhereItsLevelsAre) { expectTheCurveWhereItsLevelsAre(); }
+TEST_F(ResponseAtScale2, ThePointerLeavingAKnobTakesItsBandAway) { expectNoBandLeftBehind(); }
 
 TEST_F(EditorAtScale2, IsTwiceAsLargeAndShowsThePicturesDrawnForIt) {
   EXPECT_EQ(editor->scale(), 2.0);

@@ -14,9 +14,9 @@
 #include "response/response_picture.h"
 
 using namespace varnel;
+using lv2::InlineDisplayImage;
 using lv2test::Instance;
 using lv2test::SavedState;
-using lv2::InlineDisplayImage;
 
 namespace {
 
@@ -26,8 +26,8 @@ const lv2test::Library& library() {
 }
 
 std::unique_ptr<Instance> makeInstance(double rate = 48000.0, bool withQueueDraw = true) {
-  auto lv2 = std::make_unique<Instance>(library().descriptor(lv2::kStereoUri), rate, 2, true,
-                                        true, withQueueDraw);
+  auto lv2 = std::make_unique<Instance>(library().descriptor(lv2::kStereoUri), rate, 2, true, true,
+                                        withQueueDraw);
   for (int i = 0; i < lv2test::kNumParams; ++i) lv2->controls[i] = kFactoryPrograms[0].plain[i];
   return lv2;
 }
@@ -82,8 +82,9 @@ TEST(Lv2InlineDisplay, AnswersWithinTheSizeTheHostAllows) {
   const struct {
     uint32_t width, maxHeight;
     int expectedWidth, expectedHeight;
-  } cases[] = {{200, 112, 200, 100}, {80, 112, 80, 40},   {56, 60, 56, 28},
-               {400, 112, 400, 112}, {300, 300, 300, 150}, {1, 1, 1, 1},
+  } cases[] = {{200, 112, 200, 100}, {80, 112, 80, 40},
+               {56, 60, 56, 28},     {400, 112, 400, 112},
+               {300, 300, 300, 150}, {1, 1, 1, 1},
                {0, 112, 0, 0},       {100000, 100000, ResponsePicture::kMaxSide, 1024}};
   auto lv2 = makeInstance();
   for (const auto& c : cases) {
@@ -128,8 +129,8 @@ TEST(Lv2InlineDisplay, ShowsTheValuesTheEffectRunsWith) {
     step.change(*lv2);
     if (&step == &steps[0]) {
       // Ardour may draw before the first run: the new instance's values.
-      EXPECT_EQ(pixelsOf(lv2->render(200, 112)), expectedPicture(reportedValues(*makeInstance()),
-                                                                 48000.0f, 200, 100));
+      EXPECT_EQ(pixelsOf(lv2->render(200, 112)),
+                expectedPicture(reportedValues(*makeInstance()), 48000.0f, 200, 100));
     }
     runOnce(*lv2);
     const std::vector<uint32_t> shown = pixelsOf(lv2->render(200, 112));

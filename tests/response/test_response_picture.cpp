@@ -37,7 +37,9 @@ const ResponsePicture::Values kAllBands = normalizedOf(0.0f, 0.5f, 0.0f, -80.0f)
 
 uint32_t pixel(const ResponsePicture& p, int x, int y) { return p.pixels()[y * p.width() + x]; }
 int channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-int brightness(uint32_t pixel) { return channel(pixel, 16) + channel(pixel, 8) + channel(pixel, 0); }
+int brightness(uint32_t pixel) {
+  return channel(pixel, 16) + channel(pixel, 8) + channel(pixel, 0);
+}
 // Amber: much more red than blue.
 bool amber(uint32_t pixel) { return channel(pixel, 16) > channel(pixel, 0) + 60; }
 
@@ -51,8 +53,9 @@ int columnOf(double hz, int width) {
 TEST(ResponsePicture, PrefersHalfItsWidthWithinTheHostsHeight) {
   const struct {
     int width, maxHeight, expected;
-  } cases[] = {{200, 112, 100}, {81, 112, 41}, {400, 112, 112}, {60, 20, 20}, {0, 112, 0},
-               {9000, 9000, ResponsePicture::kMaxSide}, {-5, 10, 0}};
+  } cases[] = {{200, 112, 100}, {81, 112, 41}, {400, 112, 112},
+               {60, 20, 20},    {0, 112, 0},   {9000, 9000, ResponsePicture::kMaxSide},
+               {-5, 10, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(ResponsePicture::heightFor(c.width, c.maxHeight), c.expected)
         << c.width << " wide, at most " << c.maxHeight;
@@ -62,8 +65,11 @@ TEST(ResponsePicture, PrefersHalfItsWidthWithinTheHostsHeight) {
 TEST(ResponsePicture, DrawsOpaquePixelsAtTheAskedSize) {
   const struct {
     int width, height, expectedWidth, expectedHeight;
-  } cases[] = {{200, 100, 200, 100}, {60, 30, 60, 30}, {7, 3, 7, 3},
-               {100000, 5, ResponsePicture::kMaxSide, 5}, {0, 0, 0, 0}};
+  } cases[] = {{200, 100, 200, 100},
+               {60, 30, 60, 30},
+               {7, 3, 7, 3},
+               {100000, 5, ResponsePicture::kMaxSide, 5},
+               {0, 0, 0, 0}};
   for (const auto& c : cases) {
     ResponsePicture picture;
     EXPECT_TRUE(picture.draw(kAllBands, 48000.0f, c.width, c.height));
@@ -113,7 +119,8 @@ TEST(ResponsePicture, ShowsTheBandsAndCutsAtNyquist) {
   for (int y = 10; y < 190; y += 7) EXPECT_EQ(pixel(low, columnOf(15000.0, 400), y), cut) << y;
   // Below Nyquist the same setting has a curve at 15 kHz somewhere.
   int lightest = 0;
-  for (int y = 3; y < 197; ++y) lightest = std::max(lightest, brightness(pixel(on, columnOf(15000.0, 400), y)));
+  for (int y = 3; y < 197; ++y)
+    lightest = std::max(lightest, brightness(pixel(on, columnOf(15000.0, 400), y)));
   EXPECT_GT(lightest, 3 * 100);
 }
 
