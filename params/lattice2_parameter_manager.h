@@ -6,6 +6,7 @@
 #define VARNEL_PARAMS_LATTICE2_PARAMETER_MANAGER_H
 
 #include <array>
+#include <string_view>
 
 #include "params/qv_param_manager.h"
 #include "params/varnel_parameters.h"
@@ -39,6 +40,13 @@ class Lattice2ParameterManager : public qv_paramManager {
   // A value typed in the parameter's own units, as a normalized value
   // (limited to 0..1); false when the text holds no number.
   bool normalizedOf(int index, const char* text, float* normalized) const;
+  // What a user types into a field: the host text itself ("-12.0 dB") and
+  // its everyday variants ("-12", "-12.5dB", "+3", a Unicode minus, a comma
+  // as the decimal mark), then nothing but the parameter's unit in any
+  // case. Read the same in every locale. Limited to the parameter's range,
+  // as a normalized value; false (and `normalized` untouched) for anything
+  // else.
+  bool normalizedOfTyped(int index, std::string_view text, float* normalized) const;
 
   // One manager, made at first use and never written: for texts and
   // conversions on any thread outside the effect. The first use allocates:

@@ -3,9 +3,12 @@
 // parsed value shown again through the display operations.
 // Input: a parameter selector byte, a maximum-length byte, the caller's float
 // (4 bytes, what parsePlain finds at its pointer), then the text.
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
+#include "params/lattice2_parameter_manager.h"
 #include "params/qv_param_manager.h"
 
 using namespace varnel::fuzz;
@@ -111,5 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GuardedText milliseconds(static_cast<size_t>(maxLength) + 1);
   m.formatMilliseconds(milliseconds.data(), callers, maxLength);
   milliseconds.check(true);
+
+  // What a user types into the editor's field (the whole text, zeros too),
+  // for Varnel's own parameters.
+  float typed = callers;
+  const int varnelIndex = index % (Lattice2ParameterManager::kNumParams + 1);
+  if (Lattice2ParameterManager::shared().normalizedOfTyped(
+          varnelIndex, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+          &typed))
+    check(typed >= 0.0f && typed <= 1.0f, "a typed value outside 0..1");
+  else
+    check(std::memcmp(&typed, &callers, sizeof typed) == 0, "a refused text changed the value");
   return 0;
 }

@@ -2,6 +2,7 @@
 // from it (factory programs, routing).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "param_test_util.h"
@@ -219,3 +220,57 @@ TEST(Lattice2Table, BandFrequenciesMatchTheirNames) {
   }
 }
 }  // namespace
+
+// What a user types into the editor's field: the host text and its
+// everyday variants give the value, clamped to the range; anything else is
+// refused and leaves the value alone, in any locale.
+TEST(Lattice2TypedValues, AcceptTheHostTextAndItsEverydayVariants) {
+  const L2& params = L2::shared();
+  constexpr int kBand = 7;  // 1000Hz Gain, -64..0 dB
+  const struct {
+    int index;
+    const char* text;
+    float plain;  // NAN: refused
+  } cases[] = {
+      {kBand, "-12.0 dB", -12.0f},
+      {kBand, "-12", -12.0f},
+      {kBand, "-12 dB", -12.0f},
+      {kBand, "-12.5dB", -12.5f},
+      {kBand, "  -12.5 DB ", -12.5f},
+      {kBand,
+       "\xE2\x88\x92"
+       "12",
+       -12.0f},
+      {kBand, "-12,5", -12.5f},
+      {kBand, "-.5", -0.5f},
+      {kBand, "+3", 0.0f},      // clamped to the top
+      {kBand, "-100", -64.0f},  // and to the bottom
+      {kBand, "-12 Hz", NAN},
+      {kBand, "-12.5.3", NAN},
+      {kBand, "-12,5.3", NAN},
+      {kBand, "1e3", NAN},
+      {kBand, "minus twelve", NAN},
+      {kBand, "", NAN},
+      {kBand, "-", NAN},
+      {kBand, "dB", NAN},
+      {kBand, "-0000000000000000000000000000000000012", NAN},  // longer than any value
+      {varnel::kBandwidth, "0.25", 0.25f},
+      {varnel::kBandwidth, "0,25", 0.25f},
+      {varnel::kBandwidth, "0.25 dB", NAN},
+      {varnel::kWetLevel, "+6 dB", 6.0f},
+      {-1, "0", NAN},
+      {varnel::kParameterCount, "0", NAN},
+  };
+  for (const auto& c : cases) {
+    float normalized = 0.123f;
+    const bool ok = params.normalizedOfTyped(c.index, c.text, &normalized);
+    if (std::isnan(c.plain)) {
+      EXPECT_FALSE(ok) << "'" << c.text << "'";
+      EXPECT_EQ(normalized, 0.123f) << "'" << c.text << "'";
+    } else {
+      ASSERT_TRUE(ok) << "'" << c.text << "'";
+      EXPECT_NEAR(params.normalizedToPlain(c.index, normalized), c.plain, 1e-3f)
+          << "'" << c.text << "'";
+    }
+  }
+}
