@@ -13,3 +13,7 @@ ParameterTexts EditorController::parameterTexts(int index) const {
   params.getLabel(index, texts.label, kHostLength);
   return texts;
 }
+
+bool EditorController::parseValue(int index, const std::string& text, float* normalized) const {
+  return Lattice2ParameterManager::shared().normalizedOfTyped(index, text, normalized);
+}

@@ -3,6 +3,9 @@
 // apart from the DSP (LV2) can answer across ports and messages.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Texts of one parameter as a host shows them (zero-terminated).
 struct ParameterTexts {
   char name[16];
@@ -38,6 +41,31 @@ class EditorController {
   virtual bool offersBypass() const { return false; }
   virtual bool isBypassed() const { return false; }
   virtual void setBypassed(bool /*on*/) {}
+
+  // A value as the user typed it into the editor's field, in the
+  // parameter's units (the host text and its everyday variants), limited to
+  // the range; false for a text that is not a value of the parameter.
+  virtual bool parseValue(int index, const std::string& text, float* normalized) const;
+
+  // Programs, where the format lets the editor choose them (programCount()
+  // 0: the editor shows none). A choice made in the editor goes the way of
+  // the host's own program change in that format, so the host hears of it
+  // as it does today.
+  virtual int programCount() const { return 0; }
+  virtual int currentProgram() const { return -1; }
+  virtual std::string programName(int /*program*/) const { return {}; }
+  virtual void selectProgram(int /*program*/) {}
+  // Renames the current program; false where the format cannot.
+  virtual bool renameProgram(const std::string& /*name*/) { return false; }
+  // The user's saved programs (the .fxp files of the user's program
+  // folder), by name, sorted; empty where there are none or the format has
+  // no such folder. Loading one sets the current program's values and name
+  // from it, each changed value as a gesture the host records; saving
+  // writes the current program there under `name`, atomically, and never
+  // over a file that is not a program. False when it could not.
+  virtual std::vector<std::string> userPrograms() const { return {}; }
+  virtual bool loadUserProgram(const std::string& /*name*/) { return false; }
+  virtual bool saveUserProgram(const std::string& /*name*/) { return false; }
 
  protected:
   ~EditorController() = default;
