@@ -39,6 +39,10 @@ constexpr int kMenuEntries = static_cast<int>(std::size(kMenuScales));
 // After the scales, where the controller offers it.
 constexpr const char* kBypassEntry = "Bypass";
 
+// A knob's own menu, in this order.
+constexpr int kKnobMenuTag = 20;
+enum KnobMenuEntry { kTypeValueEntry, kDefaultEntry, kLearnEntry };
+
 namespace palette = varnel::palette;
 
 // The panel's palette in the kit's 8-bit colours.
@@ -175,6 +179,10 @@ bool Lattice2Editor::open(void* parentWindow) {
   frame->addView(menu);
   frame->setContextMenu(menu);
 
+  knobMenu = new CContextMenu(this, kKnobMenuTag);
+  knobMenu->setColours(kMenuColours);
+  frame->addView(knobMenu);
+
   opened.store(true);
   return true;
 }
@@ -194,6 +202,8 @@ void Lattice2Editor::close() {
   readout = nullptr;  // these three are the frame's views
   information = nullptr;
   menu = nullptr;
+  knobMenu = nullptr;
+  knobMenuKnob = kNoGesture;
   readoutKnob = kNoGesture;
   earlierComputations += response->computations();
   response = nullptr;  // one of the frame's views
@@ -217,6 +227,72 @@ void Lattice2Editor::idle() {
 const CContextMenu* Lattice2Editor::scaleMenu() const {
   return menu && menu->isOpen() ? menu : nullptr;
 }
+
+const CContextMenu* Lattice2Editor::knobMenuOpen() const {
+  return knobMenu && knobMenu->isOpen() ? knobMenu : nullptr;
+}
+
+void Lattice2Editor::openKnobMenu(int index) {
+  endGestureInProgress();
+  knobMenuKnob = index;
+  const Lattice2ParameterManager& params = Lattice2ParameterManager::shared();
+  const float byDefault = params.plainToNormalized(index, params.getDefault(index));
+  char shown[16] = {}, unit[16] = {};
+  params.displayOf(index, byDefault, shown, 8);
+  params.getLabel(index, unit, 8);
+  std::string defaultText = "Default: " + trimmed(shown);
+  if (!trimmed(unit).empty()) defaultText += " " + trimmed(unit);
+
+  const int bound = controller.midiController(index);
+  const bool waiting = frame->getHighlightedView() == controls[index];
+  std::string learnText = "Learn MIDI controller";
+  if (bound >= 0)
+    learnText = "Forget controller CC " + std::to_string(bound);
+  else if (waiting)
+    learnText = "Stop learning";
+  std::string heading = trimmed(varnel::kParameters[index].longName);
+  if (bound >= 0) heading += "  \u00B7  CC " + std::to_string(bound);
+  knobMenu->setHeading(heading);
+  knobMenu->setEntries({"Type a value\u2026", defaultText, learnText});
+  using namespace varnel::layout;
+  knobMenu->popup(CPoint(kKnobs[index].left + kKnobWidth / 2, kKnobs[index].top + kKnobHeight / 2));
+}
+
+void Lattice2Editor::knobMenuChosen(int entry) {
+  const int index = knobMenuKnob;
+  knobMenuKnob = kNoGesture;
+  if (!isParameter(index)) return;
+  switch (entry) {
+    case kTypeValueEntry:
+      openValueField(index);
+      break;
+    case kDefaultEntry: {
+      // One gesture, as a double click on the knob makes it.
+      const Lattice2ParameterManager& params = Lattice2ParameterManager::shared();
+      setFromEditor(index, params.plainToNormalized(index, params.getDefault(index)));
+      break;
+    }
+    case kLearnEntry: {
+      // Learning starts on the first toggle; a toggle while this knob waits
+      // stops it and removes the knob's binding.
+      const bool waiting = frame->getHighlightedView() == controls[index];
+      controller.toggleLearn(index);
+      if (!waiting && controller.midiController(index) >= 0) controller.toggleLearn(index);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Lattice2Editor::setFromEditor(int index, float normalized) {
+  beginEdit(index);
+  controls[index]->setValue(normalized);
+  controller.changeParameter(index, controls[index]->getValue());
+  endEdit(index);
+}
+
+void Lattice2Editor::openValueField(int /*index*/) {}
 
 void Lattice2Editor::applyScaleChoice(double wanted) {
   const double current = scale();
@@ -367,6 +443,10 @@ void Lattice2Editor::valueChanged(CControl* control) {
     pendingChoice = kMenuScales[menu->getChosen()];  // applied after the input, at idle
     return;
   }
+  if (control == knobMenu) {
+    knobMenuChosen(knobMenu->getChosen());
+    return;
+  }
   if (control == menu && menu->getChosen() == kMenuEntries) {
     controller.setBypassed(!controller.isBypassed());
     menu->setToggled(kMenuEntries, controller.isBypassed());
@@ -375,12 +455,20 @@ void Lattice2Editor::valueChanged(CControl* control) {
   if (isParameter(tag)) controller.changeParameter(static_cast<int>(tag), control->getValue());
 }
 
+// Control+Shift with any button learns; a right press or Control+click
+// opens the knob's menu.
 long Lattice2Editor::controlModifierClicked(CControl* control, long buttons) {
-  if (!(buttons & kControl) || !(buttons & kShift)) return 0;
   const long tag = control->getTag();
   if (!isParameter(tag)) return 0;
-  controller.toggleLearn(static_cast<int>(tag));
-  return 1;
+  if ((buttons & kControl) && (buttons & kShift)) {
+    controller.toggleLearn(static_cast<int>(tag));
+    return 1;
+  }
+  if ((buttons & kRButton) || ((buttons & kControl) && (buttons & kLButton))) {
+    openKnobMenu(static_cast<int>(tag));
+    return 1;
+  }
+  return 0;
 }
 
 void Lattice2Editor::beginEdit(long index) {

@@ -20,6 +20,12 @@
 // the parameter table: one gesture of begin, the value and end, even when
 // the knob already shows it.
 //
+// Knob menu. A right press or Control+click on a knob opens its menu, in
+// the editor's style at the window's scale: type a value (a field in place
+// of the readout), its default as one gesture, and learning its MIDI
+// controller or forgetting the one it has (the heading shows it). The
+// panel's scale menu stays on a right press outside the knobs.
+//
 // Value readout. While a knob is dragged or wheeled, and while the pointer
 // rests on a knob, a small label below that knob (above it where there is
 // no room) shows the parameter's name and value with its unit, as a host
@@ -123,6 +129,8 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
 
   // The menu of scales while it is open (else null): where its entries are.
   const CContextMenu* scaleMenu() const;
+  // A knob's menu while it is open (else null).
+  const CContextMenu* knobMenuOpen() const;
 
  private:
   static constexpr int kKnobCount = varnel::layout::kKnobCount;
@@ -132,11 +140,19 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
 
   // What the kit tells the editor, on the user-interface thread.
   void valueChanged(CControl* control) override;
-  // Control+Shift with any button on a knob toggles its MIDI learn.
+  // Control+Shift with any button on a knob toggles its MIDI learn; a right
+  // press or Control+click opens its menu.
   long controlModifierClicked(CControl* control, long buttons) override;
   void beginEdit(long index) override;
   void endEdit(long index) override;
   void doIdleStuff() override;
+
+  // A knob's menu: typing a value, its default, learning its controller.
+  void openKnobMenu(int index);
+  void knobMenuChosen(int entry);
+  void openValueField(int index);
+  // A value the editor sets for the user: one gesture the host records.
+  void setFromEditor(int index, float normalized);
 
   void applyHandedOverState();
   void endGestureInProgress();
@@ -169,7 +185,9 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   int earlierComputations = 0;  // by the views of earlier opens
   CSplashScreen* information = nullptr;
   CContextMenu* menu = nullptr;
-  int readoutKnob = kNoGesture;  // the knob the readout shows
+  CContextMenu* knobMenu = nullptr;
+  int knobMenuKnob = kNoGesture;  // the knob whose menu is open
+  int readoutKnob = kNoGesture;   // the knob the readout shows
   std::atomic<bool> opened{false};
   // The parameter whose gesture began and has not ended yet, or kNoGesture.
   int gestureInProgress = kNoGesture;

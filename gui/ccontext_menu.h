@@ -24,6 +24,8 @@ class CContextMenu : public CControl {
   void setColours(const CPopupColours& newColours);
   void setHeading(const std::string& text);
   void setEntries(const std::vector<std::string>& texts);
+  const std::string& getHeading() const { return heading; }
+  const std::vector<std::string>& getEntries() const { return entries; }
   // The entry shown with a check mark (kNone: no mark).
   void setChecked(int index);
   int getChecked() const { return checked; }

@@ -28,6 +28,7 @@
 #include "editor/lattice2_editor.h"
 #include "editor/response_view.h"
 #include "gui/cbitmap.h"
+#include "gui/ccontext_menu.h"
 #include "gui/display_scale.h"
 #include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
@@ -576,6 +577,79 @@ TEST_F(DoubleClick, WithControlAndShiftTogglesTheLearnTwiceAndResetsNothing) {
     EXPECT_EQ(call.kind, ControllerCall::kToggleLearn);
     EXPECT_EQ(call.index, kKnob);
   }
+}
+
+// A knob's own menu: a right press or Control+click opens it at the knob;
+// its entries set the default as one gesture and learn or forget the
+// knob's controller. Control+Shift+click still learns at once.
+class KnobMenu : public DoubleClick {
+ protected:
+  // Opens knob `knob`'s menu with `button` and `state`, then presses entry
+  // `entry`'s row.
+  void choose(int knob, int entry, unsigned button = Button3, unsigned state = 0) {
+    const auto [x, y] = centre(knob);
+    input().click(x, y, time, state, button);
+    time += 1000;
+    ASSERT_TRUE(idleUntil([&] { return editor->knobMenuOpen() != nullptr; })) << knob;
+    const CRect row = editor->knobMenuOpen()->entryRect(entry);
+    input().click((row.left + row.right) / 2, (row.top + row.bottom) / 2, time);
+    time += 1000;
+    ASSERT_TRUE(idleUntil([&] { return editor->knobMenuOpen() == nullptr; }));
+    idleSome();
+  }
+  unsigned long time = 1000;
+};
+
+TEST_F(KnobMenu, OpensOnARightPressOrControlClickWithTheKnobsEntries) {
+  const struct { unsigned button, state; } ways[] = {{Button3, 0}, {Button1, ControlMask}};
+  controller.controllers[7] = 21;
+  for (const auto& way : ways) {
+    for (int knob : {3, 7}) {
+      const auto [x, y] = centre(knob);
+      input().click(x, y, time, way.state, way.button);
+      time += 1000;
+      ASSERT_TRUE(idleUntil([&] { return editor->knobMenuOpen() != nullptr; })) << knob;
+      const CContextMenu& menu = *editor->knobMenuOpen();
+      const std::string name = varnel::kParameters[knob].longName;
+      EXPECT_NE(menu.getHeading().find(name.substr(name.find_first_not_of(' '))), std::string::npos)
+          << menu.getHeading();
+      const std::vector<std::string> expected = {
+          "Type a value\u2026", "Default: 0.0 dB",
+          knob == 7 ? "Forget controller CC 21" : "Learn MIDI controller"};
+      EXPECT_EQ(menu.getEntries(), expected);
+      // Beside the menu: closed, nothing chosen, no gesture.
+      input().click(300, 20, time);
+      time += 1000;
+      ASSERT_TRUE(idleUntil([&] { return editor->knobMenuOpen() == nullptr; }));
+    }
+  }
+  idleSome();
+  EXPECT_TRUE(controller.calls.empty());
+  EXPECT_EQ(editor->scaleMenu(), nullptr) << "the panel's menu opened over a knob";
+}
+
+TEST_F(KnobMenu, TheDefaultIsOneGestureAndLearningTogglesAsControlShiftClickDoes) {
+  constexpr int kKnob = 5;
+  choose(kKnob, 1);
+  ASSERT_EQ(controller.calls.size(), 3u);
+  EXPECT_EQ(controller.calls[0].kind, ControllerCall::kBegin);
+  EXPECT_EQ(controller.calls[1].kind, ControllerCall::kChange);
+  EXPECT_EQ(plainOf(kKnob, controller.calls[1].value), 0.0f);
+  EXPECT_EQ(controller.calls[2].kind, ControllerCall::kEnd);
+  EXPECT_TRUE(
+      idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(controller.values[kKnob]); }));
+
+  // Unbound: one toggle starts learning. Bound: forgetting is the toggle
+  // that starts learning and the one that stops it, which removes the binding.
+  controller.calls.clear();
+  choose(kKnob, 2, Button1, ControlMask);
+  ASSERT_EQ(controller.calls.size(), 1u);
+  EXPECT_EQ(controller.calls[0].kind, ControllerCall::kToggleLearn);
+  controller.calls.clear();
+  controller.controllers[kKnob] = 30;
+  choose(kKnob, 2);
+  EXPECT_EQ(controller.count(ControllerCall::kToggleLearn), 2);
+  EXPECT_EQ(controller.calls.size(), 2u);
 }
 
 // The same window at twice the density: sizes and positions in device
