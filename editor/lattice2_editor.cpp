@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "editor/chighlight_frame.h"
+#include "editor/compare_buttons.h"
 #include "editor/editor_settings.h"
+#include "editor/program_header.h"
 #include "editor/response_view.h"
 #include "gui/canim_knob.h"
 #include "gui/cbitmap.h"
@@ -42,6 +44,13 @@ constexpr const char* kBypassEntry = "Bypass";
 // A knob's own menu, in this order.
 constexpr int kKnobMenuTag = 20;
 enum KnobMenuEntry { kTypeValueEntry, kDefaultEntry, kLearnEntry };
+
+// The program menu: the programs, the user's saved ones, then these two.
+constexpr int kProgramMenuTag = 21;
+constexpr const char* kSaveAsEntry = "Save as\u2026";
+constexpr const char* kRenameEntry = "Rename\u2026";
+// Rows the window has room for below the header.
+constexpr int kMostUserPrograms = 12;
 
 namespace palette = varnel::palette;
 
@@ -179,9 +188,21 @@ bool Lattice2Editor::open(void* parentWindow) {
   frame->addView(menu);
   frame->setContextMenu(menu);
 
+  compare =
+      new CompareButtons(CRect(kCompareLeft, kCompareTop, kCompareRight, kCompareBottom), *this);
+  compare->setActive(otherSetValid && compareShowsB ? CompareButtons::kB : CompareButtons::kA);
+  frame->addView(compare);
+  header =
+      new ProgramHeader(CRect(kProgramLeft, kProgramTop, kProgramRight, kProgramBottom), *this);
+  frame->addView(header);
+  updatePrograms();
+
   knobMenu = new CContextMenu(this, kKnobMenuTag);
   knobMenu->setColours(kMenuColours);
   frame->addView(knobMenu);
+  programMenu = new CContextMenu(this, kProgramMenuTag);
+  programMenu->setColours(kMenuColours);
+  frame->addView(programMenu);
 
   opened.store(true);
   return true;
@@ -204,6 +225,9 @@ void Lattice2Editor::close() {
   menu = nullptr;
   knobMenu = nullptr;
   knobMenuKnob = kNoGesture;
+  compare = nullptr;
+  header = nullptr;
+  programMenu = nullptr;
   readoutKnob = kNoGesture;
   earlierComputations += response->computations();
   response = nullptr;  // one of the frame's views
@@ -294,6 +318,100 @@ void Lattice2Editor::setFromEditor(int index, float normalized) {
 
 void Lattice2Editor::openValueField(int /*index*/) {}
 
+// ---------------------------------------------------------------------------
+// A/B compare
+
+std::array<float, varnel::layout::kKnobCount> Lattice2Editor::shownValues() const {
+  std::array<float, kKnobCount> values{};
+  for (int i = 0; i < kKnobCount; ++i) values[i] = controls[i]->getValue();
+  return values;
+}
+
+// Every value that differs becomes one gesture, so the host records it as
+// an edit (automation, undo) and the effect glides to it.
+void Lattice2Editor::showSet(const std::array<float, varnel::layout::kKnobCount>& values) {
+  for (int i = 0; i < kKnobCount; ++i)
+    if (values[i] != controls[i]->getValue()) setFromEditor(i, values[i]);
+}
+
+void Lattice2Editor::comparePressed(CompareButtons::Button button) {
+  endGestureInProgress();
+  const auto current = shownValues();
+  if (button == CompareButtons::kCopy) {
+    // A into B: the shown set when it is A; when B is shown, A is the other.
+    if (compare->active() == CompareButtons::kA) {
+      otherSet = current;
+      otherSetValid = true;
+    } else {
+      showSet(otherSet);
+    }
+    return;
+  }
+  if (button == compare->active()) return;
+  // The first switch starts the other set as a copy of this one.
+  const auto target = otherSetValid ? otherSet : current;
+  otherSet = current;
+  otherSetValid = true;
+  compareShowsB = button == CompareButtons::kB;
+  compare->setActive(button);
+  showSet(target);
+}
+
+// ---------------------------------------------------------------------------
+// Programs
+
+void Lattice2Editor::updatePrograms() {
+  const int count = controller.programCount();
+  const int program = count > 0 ? controller.currentProgram() : -1;
+  if (program != compareProgram) {
+    // A new program: the compare starts afresh on it.
+    compareProgram = program;
+    otherSetValid = false;
+    compareShowsB = false;
+    if (compare) compare->setActive(CompareButtons::kA);
+  }
+  if (header) header->setName(program >= 0 ? controller.programName(program) : std::string());
+}
+
+const CContextMenu* Lattice2Editor::programMenuOpen() const {
+  return programMenu && programMenu->isOpen() ? programMenu : nullptr;
+}
+
+void Lattice2Editor::programHeaderPressed() {
+  endGestureInProgress();
+  const int count = controller.programCount();
+  if (count <= 0) return;
+  std::vector<std::string> entries;
+  for (int p = 0; p < count; ++p) entries.push_back(controller.programName(p));
+  menuUserPrograms = controller.userPrograms();
+  if (menuUserPrograms.size() > kMostUserPrograms) menuUserPrograms.resize(kMostUserPrograms);
+  for (const std::string& name : menuUserPrograms) entries.push_back("\u2605 " + name);
+  entries.push_back(kSaveAsEntry);
+  entries.push_back(kRenameEntry);
+  programMenu->setHeading("Programs");
+  programMenu->setEntries(entries);
+  programMenu->setChecked(controller.currentProgram());
+  programMenu->popup(CPoint(header->getViewSize().left, header->getViewSize().bottom));
+}
+
+void Lattice2Editor::programMenuChosen(int entry) {
+  const int count = controller.programCount();
+  const int users = static_cast<int>(menuUserPrograms.size());
+  if (entry < 0) return;
+  if (entry < count) {
+    controller.selectProgram(entry);
+  } else if (entry < count + users) {
+    controller.loadUserProgram(menuUserPrograms[entry - count]);
+  } else if (entry == count + users) {
+    openNameField(NameField::kSaveAs);
+  } else if (entry == count + users + 1) {
+    openNameField(NameField::kRename);
+  }
+  updatePrograms();
+}
+
+void Lattice2Editor::openNameField(NameField /*purpose*/) {}
+
 void Lattice2Editor::applyScaleChoice(double wanted) {
   const double current = scale();
   if (wanted != current) {
@@ -350,6 +468,7 @@ void Lattice2Editor::highlightControl(int index, bool on) {
 void Lattice2Editor::doIdleStuff() {
   if (!opened.load()) return;
   applyHandedOverState();
+  updatePrograms();
   updateReadout();
   updateResponse();
 }
@@ -445,6 +564,10 @@ void Lattice2Editor::valueChanged(CControl* control) {
   }
   if (control == knobMenu) {
     knobMenuChosen(knobMenu->getChosen());
+    return;
+  }
+  if (control == programMenu) {
+    programMenuChosen(programMenu->getChosen());
     return;
   }
   if (control == menu && menu->getChosen() == kMenuEntries) {

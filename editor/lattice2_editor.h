@@ -50,12 +50,15 @@
 // or the X server (see display_scale.h).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "editor/compare_buttons.h"
 #include "editor/editor_controller.h"
+#include "editor/program_header.h"
 #include "gui/ccontrol_listener.h"
 #include "gui/vstgui_editor_interface.h"
 #include "params/parameter_mailbox.h"
@@ -69,7 +72,10 @@ class CHighlightFrame;
 class CSplashScreen;
 class CTextBubble;
 
-class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
+class Lattice2Editor : private CControlListener,
+                       private VSTGUIEditorInterface,
+                       private CompareButtons::Listener,
+                       private ProgramHeader::Listener {
  public:
   explicit Lattice2Editor(EditorController& controller);
   // Closes a window that is still open, ending its gesture.
@@ -131,6 +137,12 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   const CContextMenu* scaleMenu() const;
   // A knob's menu while it is open (else null).
   const CContextMenu* knobMenuOpen() const;
+  // The program menu while it is open (else null).
+  const CContextMenu* programMenuOpen() const;
+  // The footer's A/B buttons and the header's program name while the
+  // window is open, else null.
+  const CompareButtons* compareButtons() const { return compare; }
+  const ProgramHeader* programHeader() const { return header; }
 
  private:
   static constexpr int kKnobCount = varnel::layout::kKnobCount;
@@ -153,6 +165,19 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   void openValueField(int index);
   // A value the editor sets for the user: one gesture the host records.
   void setFromEditor(int index, float normalized);
+
+  // A/B compare: the other set of values, kept by this editor (not saved)
+  // until the program changes.
+  void comparePressed(CompareButtons::Button button) override;
+  void showSet(const std::array<float, varnel::layout::kKnobCount>& values);
+  std::array<float, varnel::layout::kKnobCount> shownValues() const;
+  // Programs: the header's name, its menu, the factory and the user's ones.
+  void programHeaderPressed() override;
+  void programMenuChosen(int entry);
+  void updatePrograms();
+  // A name typed into a field over the header.
+  enum class NameField { kSaveAs, kRename };
+  void openNameField(NameField purpose);
 
   void applyHandedOverState();
   void endGestureInProgress();
@@ -187,7 +212,16 @@ class Lattice2Editor : private CControlListener, private VSTGUIEditorInterface {
   CContextMenu* menu = nullptr;
   CContextMenu* knobMenu = nullptr;
   int knobMenuKnob = kNoGesture;  // the knob whose menu is open
-  int readoutKnob = kNoGesture;   // the knob the readout shows
+  CompareButtons* compare = nullptr;
+  ProgramHeader* header = nullptr;
+  CContextMenu* programMenu = nullptr;
+  std::vector<std::string> menuUserPrograms;  // as the open program menu lists them
+  // The set not shown (valid once made), and the program both belong to.
+  std::array<float, varnel::layout::kKnobCount> otherSet{};
+  bool otherSetValid = false;
+  bool compareShowsB = false;
+  int compareProgram = -1;
+  int readoutKnob = kNoGesture;  // the knob the readout shows
   std::atomic<bool> opened{false};
   // The parameter whose gesture began and has not ended yet, or kNoGesture.
   int gestureInProgress = kNoGesture;

@@ -4,11 +4,14 @@
 
 #include <cmath>
 
+#include "editor/cairo_colour.h"
 #include "gui/cdraw_context.h"
 #include "params/varnel_parameters.h"
 #include "resources/palette.h"
 
 namespace {
+
+using varnel::setColour;
 
 // The panel's own palette (its artwork's text, dim text, accent and edges).
 using varnel::palette::Rgb;
@@ -16,10 +19,6 @@ constexpr Rgb kCurve = varnel::palette::kText;
 constexpr Rgb kDim = varnel::palette::kDimText;
 constexpr Rgb kAccent = varnel::palette::kAccent;
 constexpr Rgb kGrid = varnel::palette::kSectionEdge;
-
-void setColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
 
 // Inside the view: room for the frequency labels below the plot.
 constexpr int kInsetX = 8;

@@ -43,4 +43,17 @@ constexpr int kResponseTop = 455;
 constexpr int kResponseRight = 494;
 constexpr int kResponseBottom = 515;
 
+// The A/B compare buttons, in the footer right of the response view.
+constexpr int kCompareLeft = 503;
+constexpr int kCompareTop = 458;
+constexpr int kCompareRight = 573;
+constexpr int kCompareBottom = 494;
+
+// The current program's name, in the header between the title and the
+// maker's name (hidden where the format offers no programs).
+constexpr int kProgramLeft = 300;
+constexpr int kProgramTop = 16;
+constexpr int kProgramRight = 470;
+constexpr int kProgramBottom = 36;
+
 }  // namespace varnel::layout

@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "editor/compare_buttons.h"
 #include "editor/lattice2_editor.h"
+#include "editor/program_header.h"
 #include "editor/response_view.h"
 #include "gui/cbitmap.h"
 #include "gui/ccontext_menu.h"
@@ -55,9 +57,10 @@ constexpr int kWidth = bitmaps::kWindowWidth;
 constexpr int kHeight = bitmaps::kWindowHeight;
 
 struct ControllerCall {
-  enum Kind { kBegin, kChange, kEnd, kToggleLearn } kind;
+  enum Kind { kBegin, kChange, kEnd, kToggleLearn, kSelectProgram, kLoadUserProgram } kind;
   int index;
   float value = 0;
+  std::string name = {};
 };
 
 // Holds a value per parameter and writes down every request of the editor.
@@ -88,6 +91,18 @@ class RecordingController : public EditorController {
     return texts;
   }
   int midiController(int index) const override { return controllers[index]; }
+  int programCount() const override { return static_cast<int>(programs.size()); }
+  int currentProgram() const override { return programs.empty() ? -1 : program; }
+  std::string programName(int index) const override { return programs.at(index); }
+  void selectProgram(int index) override {
+    calls.push_back({ControllerCall::kSelectProgram, index});
+    program = index;
+  }
+  std::vector<std::string> userPrograms() const override { return users; }
+  bool loadUserProgram(const std::string& name) override {
+    calls.push_back({ControllerCall::kLoadUserProgram, -1, 0.0f, name});
+    return true;
+  }
   float sampleRate() const override {
     ++rateAsked;
     return rate;
@@ -109,6 +124,9 @@ class RecordingController : public EditorController {
   float values[kKnobCount] = {};
   std::atomic<float> textValues[kKnobCount];
   int controllers[kKnobCount];
+  std::vector<std::string> programs;  // none: the format offers no programs
+  int program = 0;
+  std::vector<std::string> users;
   std::vector<ControllerCall> calls;
   float rate = 44100.0f;
   mutable int rateAsked = 0;  // the editor asks only while its window is open
@@ -650,6 +668,119 @@ TEST_F(KnobMenu, TheDefaultIsOneGestureAndLearningTogglesAsControlShiftClickDoes
   choose(kKnob, 2);
   EXPECT_EQ(controller.count(ControllerCall::kToggleLearn), 2);
   EXPECT_EQ(controller.calls.size(), 2u);
+}
+
+// The footer's A/B compare: B starts as a copy of A; switching sends each
+// value that differs as one gesture; A->B copies A into B (at once when B
+// is shown); a program change starts afresh.
+class Compare : public KnobMenu {
+ protected:
+  void press(CompareButtons::Button button) {
+    const CRect r = editor->compareButtons()->buttonRect(button);
+    input().click((r.left + r.right) / 2, (r.top + r.bottom) / 2, time);
+    time += 1000;
+    idleSome();
+  }
+  // The gestures since the last look, as (index, value) of each change,
+  // each bracketed by its begin and end.
+  std::vector<std::pair<int, float>> gestures() {
+    std::vector<std::pair<int, float>> changes;
+    const auto& calls = controller.calls;
+    for (size_t i = 0; i + 2 < calls.size(); i += 3) {
+      EXPECT_EQ(calls[i].kind, ControllerCall::kBegin);
+      EXPECT_EQ(calls[i + 1].kind, ControllerCall::kChange);
+      EXPECT_EQ(calls[i + 2].kind, ControllerCall::kEnd);
+      EXPECT_TRUE(calls[i].index == calls[i + 1].index && calls[i + 1].index == calls[i + 2].index);
+      changes.push_back({calls[i + 1].index, calls[i + 1].value});
+    }
+    EXPECT_EQ(calls.size() % 3, 0u);
+    controller.calls.clear();
+    return changes;
+  }
+};
+
+TEST_F(Compare, SwitchesBetweenTwoSetsOneGesturePerChangedValue) {
+  constexpr int kKnob = 3;
+  const float inA = controller.values[kKnob];
+  EXPECT_EQ(editor->compareButtons()->active(), CompareButtons::kA);
+  press(CompareButtons::kB);
+  EXPECT_EQ(editor->compareButtons()->active(), CompareButtons::kB);
+  EXPECT_TRUE(gestures().empty()) << "B starts as a copy of A";
+
+  choose(kKnob, 1);  // B: the knob to its default
+  const float inB = controller.values[kKnob];
+  ASSERT_NE(inA, inB);
+  controller.calls.clear();
+
+  press(CompareButtons::kA);
+  EXPECT_EQ(gestures(), (std::vector<std::pair<int, float>>{{kKnob, inA}}));
+  press(CompareButtons::kA);
+  EXPECT_TRUE(gestures().empty()) << "the shown set pressed again";
+  press(CompareButtons::kB);
+  EXPECT_EQ(gestures(), (std::vector<std::pair<int, float>>{{kKnob, inB}}));
+
+  // A into B while B is shown: B's knobs take A's values at once.
+  press(CompareButtons::kCopy);
+  EXPECT_EQ(gestures(), (std::vector<std::pair<int, float>>{{kKnob, inA}}));
+  press(CompareButtons::kA);
+  EXPECT_TRUE(gestures().empty()) << "B was a copy of A";
+  EXPECT_TRUE(idleUntil([&] { return drawnFrame(kKnob) == expectedFrame(inA); }));
+}
+
+TEST_F(Compare, AProgramChangeStartsAfresh) {
+  controller.programs.assign(12, "Program");
+  controller.program = 2;
+  idleSome();
+  constexpr int kKnob = 4;
+  press(CompareButtons::kB);
+  choose(kKnob, 1);
+  controller.calls.clear();
+
+  controller.program = 5;  // the host changed the program
+  idleSome();
+  EXPECT_EQ(editor->compareButtons()->active(), CompareButtons::kA);
+  press(CompareButtons::kB);
+  EXPECT_TRUE(gestures().empty()) << "B of the old program came back";
+}
+
+// The header shows the current program; a press opens the menu of the
+// programs and the user's saved ones, and a choice goes to the controller.
+TEST_F(KnobMenu, TheHeaderNamesTheProgramAndItsMenuChoosesOne) {
+  EXPECT_TRUE(editor->programHeader()->name().empty()) << "a format without programs";
+  EXPECT_TRUE(editor->programHeader()->getViewSize().isEmpty());
+
+  controller.programs = {"Banked", "Mids Scoop", "Twin Peaks"};
+  controller.program = 1;
+  controller.users = {"Thin Mids", "Air"};
+  ASSERT_TRUE(idleUntil([&] { return editor->programHeader()->name() == "Mids Scoop"; }));
+
+  const struct {
+    int entry;
+    ControllerCall expected;
+  } cases[] = {{2, {ControllerCall::kSelectProgram, 2}},
+               {3, {ControllerCall::kLoadUserProgram, -1, 0.0f, "Thin Mids"}},
+               {0, {ControllerCall::kSelectProgram, 0}}};
+  for (const auto& c : cases) {
+    const CRect place = editor->programHeader()->getViewSize();
+    input().click((place.left + place.right) / 2, (place.top + place.bottom) / 2, time);
+    time += 1000;
+    ASSERT_TRUE(idleUntil([&] { return editor->programMenuOpen() != nullptr; }));
+    const CContextMenu& menu = *editor->programMenuOpen();
+    EXPECT_EQ(menu.getEntries(),
+              (std::vector<std::string>{"Banked", "Mids Scoop", "Twin Peaks", "\u2605 Thin Mids",
+                                        "\u2605 Air", "Save as\u2026", "Rename\u2026"}));
+    EXPECT_EQ(menu.getChecked(), controller.program);
+    const CRect row = menu.entryRect(c.entry);
+    controller.calls.clear();
+    input().click((row.left + row.right) / 2, (row.top + row.bottom) / 2, time);
+    time += 1000;
+    ASSERT_TRUE(idleUntil([&] { return editor->programMenuOpen() == nullptr; }));
+    ASSERT_EQ(controller.calls.size(), 1u) << c.entry;
+    EXPECT_EQ(controller.calls[0].kind, c.expected.kind);
+    EXPECT_EQ(controller.calls[0].index, c.expected.index);
+    EXPECT_EQ(controller.calls[0].name, c.expected.name);
+  }
+  EXPECT_TRUE(idleUntil([&] { return editor->programHeader()->name() == "Banked"; }));
 }
 
 // The same window at twice the density: sizes and positions in device

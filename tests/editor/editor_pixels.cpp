@@ -88,9 +88,17 @@ int differencesFrom(Display* display, Window window, const Picture& picture, boo
     return x >= kKnobs[knob].left * scale && x < (kKnobs[knob].left + kKnobWidth) * scale &&
            y >= kKnobs[knob].top * scale && y < (kKnobs[knob].top + kKnobHeight) * scale;
   };
+  // The parts drawn over the panel: the response view, the A/B buttons,
+  // the program's name.
   auto inResponse = [scale](int x, int y) {
-    return x >= kResponseLeft * scale && x < kResponseRight * scale && y >= kResponseTop * scale &&
-           y < kResponseBottom * scale;
+    const auto inside = [&](int left, int top, int right, int bottom) {
+      return x >= left * scale && x < right * scale && y >= top * scale && y < bottom * scale;
+    };
+    return inside(kResponseLeft, kResponseTop, kResponseRight, kResponseBottom) ||
+           inside(layout::kCompareLeft, layout::kCompareTop, layout::kCompareRight,
+                  layout::kCompareBottom) ||
+           inside(layout::kProgramLeft, layout::kProgramTop, layout::kProgramRight,
+                  layout::kProgramBottom);
   };
   int differences = 0;
   for (int y = 0; y < height; ++y) {

@@ -28,7 +28,8 @@ bool outlined(Display* display, Window window, int knob, Rgb colour = kWhite, in
 std::vector<int> outlinedKnobs(Display* display, Window window, int scale = 1);
 
 // Pixels of the window that differ from `picture`, outside the live parts
-// (the knobs and the response view) when `skipKnobs`, and outside knob
+// (the knobs, the response view, the A/B buttons, the program name) when
+// `skipKnobs`, and outside knob
 // `exceptKnob` (its outline) if given.
 int differencesFrom(Display* display, Window window, const Picture& picture, bool skipKnobs,
                     int exceptKnob = -1, int scale = 1);

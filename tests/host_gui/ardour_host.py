@@ -28,6 +28,7 @@ ARDOUR_LUA = "ardour7-lua"
 VST_SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
 VST3_SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 EDITOR_SIZE = (580, 521)  # at scale 1
+PROGRAM_PLACE = (300, 16, 470, 36)  # left, top, right, bottom of the program name
 LV2_URI = "urn:quillon:varnel:stereo"
 
 
@@ -588,12 +589,21 @@ def check_panel(x, editor, size, bitmaps):
     scale = size[0] // EDITOR_SIZE[0]
     background = read_png_rgb(os.path.join(bitmaps, "10000.png"))
     rows, shown = 48 * scale, None
+
+    def title_rows(picture):
+        # The program's name is drawn over the header (panel_layout.h's
+        # kProgram* place): left out.
+        left, right = PROGRAM_PLACE[0] * scale, PROGRAM_PLACE[2] * scale
+        top, bottom = PROGRAM_PLACE[1] * scale, PROGRAM_PLACE[3] * scale
+        return [row[:left] + row[right:] if top <= y < bottom else row
+                for y, row in enumerate(picture[:rows])]
+
     for _ in range(40):
         shown = x.pixels(editor, size[0], size[1])
-        if shown and shown[:rows] == background[:rows]:
+        if shown and title_rows(shown) == title_rows(background):
             break
         time.sleep(0.25)
-    if not shown or shown[:rows] != background[:rows]:
+    if not shown or title_rows(shown) != title_rows(background):
         fail("the editor does not show Varnel's panel")
     colours = {pixel for row in shown for pixel in row}
     if len(colours) < 100:
