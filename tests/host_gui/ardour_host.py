@@ -5,7 +5,8 @@ audio backend on its own (no sound card, no set-up dialog) and a session
 with one stereo track carrying Varnel (the VST 2 build, the VST 3 bundle or
 the LV2 bundle)
 whose plug-in window the session lists as visible, so Ardour reopens that
-window at start with no clicks. Runs Ardour under its own Xvfb and talks to
+window at start with no clicks (or as closed, for a check that opens it).
+Runs Ardour under its own Xvfb and talks to
 the server through Xlib (ctypes): the window tree, sizes and pixels, and
 real input through the XTEST extension.
 """
@@ -99,6 +100,7 @@ class X:
         lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         lib.XGetImage.restype = ctypes.POINTER(XImage)
+        lib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         lib.XInternAtom.restype = ctypes.c_ulong
@@ -200,6 +202,21 @@ class X:
             rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x]) for x in range(width)])
         return rows
 
+    def grab(self, window, left, top, width, height):
+        """A rectangle of the window as bytes, B, G, R and a pad byte a
+        pixel, rows width * 4 bytes apart; None if it cannot be read.
+        Quicker than pixels() for a whole window, and it frees the image,
+        so a check may poll with it."""
+        image = self.lib.XGetImage(self.display, window, left, top, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        picture = image.contents
+        start = ctypes.addressof(picture.data.contents)
+        data = b"".join(ctypes.string_at(start + y * picture.bytes_per_line, width * 4)
+                        for y in range(height))
+        self.lib.XDestroyImage(image)
+        return data
+
     # Real input: XTEST makes the server generate the events as if from the
     # mouse and keyboard, so grabs, focus and event order are the server's.
 
@@ -278,6 +295,21 @@ def read_png_rgb(path):
         rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
         previous = line
     return rows
+
+
+def write_png(path, rows):
+    """An 8-bit RGB PNG of `rows` of (r, g, b)."""
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + \
+            struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" +
+                  chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 # --- The prepared home, plug-in and session ---------------------------------
@@ -395,12 +427,17 @@ class Run:
         return 0
 
 
-def prepare(work, kind, plugin, ui_scale=1):
+def prepare(work, kind, plugin, ui_scale=1, window_open=True, window_at=(10, 10),
+            main_size=None):
     """A private home and a session holding Varnel with its window open.
 
     `plugin` is the VST 2 build's varnel.so, or the VST 3 or LV2 bundle's
     folder. `ui_scale` is Ardour's own interface scale (its preference
-    "GUI and font scaling"), which it hands to a VST 3 editor.
+    "GUI and font scaling"), which it hands to a VST 3 editor. With
+    `window_open` false the session lists the plug-in window as closed;
+    `window_at` is where the window shows, whenever it does (there is no
+    window manager to place it). `main_size`, (width, height), sizes
+    Ardour's main window instead of its default.
     Returns the environment to run Ardour in and the session file.
     """
     home = os.path.join(work, "home")
@@ -489,12 +526,18 @@ def prepare(work, kind, plugin, ui_scale=1):
     # A size for the window would also size an LV2 editor that suil embeds
     # (it fills the window): an LV2 window takes the editor's own size.
     size = ' x-size="600" y-size="560"' if kind in SCANNERS else ""
-    window = ('  <Extra>\n    <UI>\n      <Window name="P-%s-%s" visible="1" x-off="10" '
-              'y-off="10"%s/>\n    </UI>\n  </Extra>\n'
-              % (route_id, plugin_id, size))
+    window = ('  <Extra>\n    <UI>\n      <Window name="P-%s-%s" visible="%d" x-off="%d" '
+              'y-off="%d"%s/>\n    </UI>\n  </Extra>\n'
+              % ((route_id, plugin_id, int(window_open)) + tuple(window_at) + (size,)))
     text = text.replace("</Session>", window + "</Session>")
     with open(session_file, "w") as out:
         out.write(text)
+    if main_size:
+        # The user's GUI state, which Ardour reads when it builds the main
+        # window (before the session is loaded).
+        with open(os.path.join(config, "instant.xml"), "w") as out:
+            out.write('<?xml version="1.0" encoding="UTF-8"?>\n<instant>\n'
+                      '  <Main x="0" y="0" w="%d" h="%d"/>\n</instant>\n' % tuple(main_size))
     return env, session_file
 
 

@@ -16,10 +16,8 @@ its scanner, Xvfb or XTEST is not available.
 """
 import os
 import shutil
-import struct
 import sys
 import time
-import zlib
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 import ardour_host as host  # noqa: E402
@@ -30,21 +28,6 @@ import ardour_host as host  # noqa: E402
 MENU_AT = (60, 260)
 ENTRY_200 = (MENU_AT[0] + 40, MENU_AT[1] + 4 + 18 + 2 * 20 + 10)
 CHOSEN_SIZE = (host.EDITOR_SIZE[0] * 2, host.EDITOR_SIZE[1] * 2)
-
-
-def write_png(path, rows):
-    """An 8-bit RGB PNG of `rows` of (r, g, b)."""
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + \
-            struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" +
-                  chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def click(x, where, button):
@@ -109,7 +92,7 @@ def main():
         if not picture:
             host.fail("cannot read Ardour's plug-in window back")
         shot = os.path.join(run.work, "editor-200.png")
-        write_png(shot, picture)
+        host.write_png(shot, picture)
         os.makedirs(image_dir, exist_ok=True)
         shutil.copy(shot, os.path.join(image_dir, "editor-200.png"))
         print("saved", shot, "and copied it to", image_dir)
