@@ -28,19 +28,29 @@ constexpr Entry kMouse[] = {
     {"Shift + drag", "Ten times finer, for exact settings."},
     {"Wheel", "One step per notch; with Shift a tenth of a step."},
     {"Double-click", "Back to the knob's default value."},
+    {"Right-click", "The knob's menu: type a value, default, MIDI learn."},
 };
 
 constexpr Entry kLearn[] = {
-    {"Learn", "Control+Shift+click a knob, then move a controller."},
-    {"", "The knob is outlined until the controller is bound."},
-    {"Cancel", "Control+Shift+click the outlined knob again; this"},
-    {"", "also removes the knob's existing binding."},
+    {"Learn", "Control+Shift+click a knob, then move a controller;"},
+    {"", "again on the outlined knob cancels and forgets it."},
     {"Stored", "Bindings are saved with each program."},
 };
 
+constexpr Entry kPrograms[] = {
+    {"Program", "Click its name: factory and saved programs, Save as."},
+    {"A / B", "Two sets of values to compare; B is not saved."},
+    {"A\u2192B", "Copies A into B. A new program starts afresh."},
+};
+
+// Rows tight enough for four sections above the closing line.
+constexpr double kHeadingStep = 16;
+constexpr double kRowStep = 14.5;
+constexpr double kSectionGap = 9;
+
 double drawHeading(cairo_t* cr, const char* text, double y) {
   drawText(cr, text, 40, y, 9, true, Align::kLeft, kAccent, 2);
-  return y + 18;
+  return y + kHeadingStep;
 }
 
 template <std::size_t N>
@@ -48,9 +58,9 @@ double drawEntries(cairo_t* cr, const Entry (&entries)[N], double y) {
   for (const Entry& entry : entries) {
     drawText(cr, entry.term, 40, y, 10, true, Align::kLeft, kText);
     drawText(cr, entry.explanation, 190, y, 10, false, Align::kLeft, kDimText);
-    y += 16;
+    y += kRowStep;
   }
-  return y + 12;
+  return y + kSectionGap;
 }
 
 }  // namespace
@@ -75,7 +85,8 @@ cairo_surface_t* drawInformation(double scale) {
   double y = 136;
   y = drawEntries(cr, kControls, drawHeading(cr, "CONTROLS", y));
   y = drawEntries(cr, kMouse, drawHeading(cr, "MOUSE", y));
-  drawEntries(cr, kLearn, drawHeading(cr, "MIDI LEARN", y));
+  y = drawEntries(cr, kLearn, drawHeading(cr, "MIDI LEARN", y));
+  drawEntries(cr, kPrograms, drawHeading(cr, "PROGRAMS AND COMPARE", y));
 
   drawText(cr, "Click anywhere to close this page.", kWindowWidth / 2.0, kWindowHeight - 36, 10.5,
            true, Align::kCentre, kAccent);
