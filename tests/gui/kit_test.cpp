@@ -4,10 +4,13 @@
 // modal view, the context menu a right press opens, bitmaps loaded by
 // resource id through a loader (and for high-density screens), the text
 // bubble, the popups' colours, and how a scale for the screen is chosen.
+// Keyboard input: the characters keys type, and keys going only to the
+// view holding the keyboard focus.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +32,9 @@
 #include "tests/support/saved_variable.h"
 
 // After everything above: Xlib's macros (None, Bool) would break them.
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 #include "tests/support/parent_window.h"
 #include "tests/support/sent_pointer.h"
 #include "tests/support/shared_display.h"
@@ -614,6 +620,101 @@ TEST(ScaleFromTheEnvironment, VarnelsOwnVariableComesBeforeGdkScale) {
   }
 }
 
+// The character a key types, from its keysym alone.
+struct KeysymCase {
+  const char* name;
+  unsigned long keysym;
+  const char* text;
+};
+
+void PrintTo(const KeysymCase& c, std::ostream* out) { *out << c.name; }
+
+class KeysymText : public ::testing::TestWithParam<KeysymCase> {};
+
+TEST_P(KeysymText, IsTheUtf8OfItsCharacter) {
+  EXPECT_EQ(X11Window::textOf(GetParam().keysym), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keysyms, KeysymText,
+    ::testing::Values(
+        KeysymCase{"Letter", XK_a, "a"}, KeysymCase{"Digit", XK_7, "7"},
+        KeysymCase{"Minus", XK_minus, "-"}, KeysymCase{"Space", XK_space, " "},
+        KeysymCase{"LatinOne", XK_eacute, "\u00e9"},
+        KeysymCase{"LatinOneInUnicodeForm", 0x010000e9, "\u00e9"},
+        KeysymCase{"UnicodeMinus", 0x01002212, "\u2212"},
+        KeysymCase{"BeyondTheBasicPlane", 0x0101d11e, "\U0001d11e"},
+        KeysymCase{"KeypadDigit", XK_KP_4, "4"}, KeysymCase{"KeypadDecimal", XK_KP_Decimal, "."},
+        KeysymCase{"KeypadSeparator", XK_KP_Separator, ","},
+        KeysymCase{"KeypadMinus", XK_KP_Subtract, "-"}, KeysymCase{"Return", XK_Return, ""},
+        KeysymCase{"KeypadEnter", XK_KP_Enter, ""}, KeysymCase{"BackSpace", XK_BackSpace, ""},
+        KeysymCase{"KeypadWithoutNumLock", XK_KP_End, ""}, KeysymCase{"Shift", XK_Shift_L, ""},
+        KeysymCase{"DeleteCharacter", 0x7f, ""}, KeysymCase{"UnicodeControl", 0x01000085, ""},
+        KeysymCase{"UnicodeSurrogate", 0x0100d800, ""},
+        KeysymCase{"BeyondUnicode", 0x01110000, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using Keys = std::vector<CKeyEvent>;
+
+// The keys that type `text` (UTF-8), one a character, as Unicode keysyms
+// beyond Latin-1.
+Keys typed(const std::string& text) {
+  Keys keys;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x3f >> (length - 1));
+    for (size_t j = 1; j < length; ++j) code = code << 6 | (text[i + j] & 0x3f);
+    keys.push_back({code < 0x100 ? code : 0x01000000ul | code, text.substr(i, length), 0});
+    i += length;
+  }
+  return keys;
+}
+
+// Records the keys and focus losses each view hears.
+class KeyView : public CView {
+ public:
+  KeyView(Log& log, const char* name) : CView(CRect()), log(log), name(name) {}
+  bool onKeyDown(const CKeyEvent& key) override {
+    log.push_back(name + " " + key.text);
+    return true;
+  }
+  void onFocusLost() override { log.push_back(name + " lost"); }
+
+ private:
+  Log& log;
+  std::string name;
+};
+
+TEST_F(KitTest, KeysGoOnlyToTheViewHoldingTheKeyboardFocus) {
+  Log log;
+  auto* one = new KeyView(log, "one");
+  auto* two = new KeyView(log, "two");
+  frame->addView(one);
+  frame->addView(two);
+  const CKeyEvent seven = typed("7")[0];
+  EXPECT_FALSE(frame->onKeyDown(seven)) << "no view holds the focus: dropped";
+
+  frame->takeKeyboardFocus(one);
+  EXPECT_TRUE(frame->onKeyDown(seven));
+  frame->takeKeyboardFocus(one);  // again: no loss
+  frame->takeKeyboardFocus(two);
+  frame->onKeyDown(seven);
+  // The modal view, or the view under the pointer, gets none.
+  frame->onMouseDown(CPoint(205, 205), kLButton);
+  ASSERT_EQ(frame->getModalView(), splash);
+  frame->onKeyDown(seven);
+  frame->onFocusLost();
+  EXPECT_EQ(frame->getKeyboardFocus(), nullptr);
+  frame->onKeyDown(seven);
+  frame->onFocusLost();
+
+  frame->takeKeyboardFocus(one);
+  frame->releaseKeyboardFocus();
+  frame->onKeyDown(seven);
+  EXPECT_EQ(log, (Log{"one 7", "one lost", "two 7", "two 7", "two lost"}));
+}
+
 // Double clicks as the window tells them from X events, sent with the
 // server times each case chooses: nothing here waits on a clock.
 struct SentPress {
@@ -725,5 +826,101 @@ TEST_F(DoubleClickDetection, APressAfterADoubleClickStartsAfresh) {
   const bool flagged[] = {false, true, false, true};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ((presses[i] & kDoubleClick) != 0, flagged[i]) << i;
 }
+
+// Key presses sent straight to a window (XSendEvent), as the window turns
+// them into keys: the modifiers applied by the keyboard map, NumLock on the
+// keypad, and the modifiers reported. No focus or pointer of the server's
+// is involved, so these run beside other tests.
+struct KeyPressCase {
+  const char* name;
+  unsigned long keyOf;  // the key that carries this keysym
+  unsigned state;       // Xlib's modifier masks held
+  bool numLock;
+  unsigned long keysym;
+  const char* text;
+  long modifiers;
+};
+
+void PrintTo(const KeyPressCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyPressText : public ::testing::TestWithParam<KeyPressCase> {
+ protected:
+  void SetUp() override {
+    if (!parent.valid()) GTEST_SKIP() << "no X display";
+    window = std::make_unique<X11Window>(parent.id(), 100, 100);
+    ASSERT_TRUE(window->isAlive());
+  }
+  // The modifier mask NumLock sets, or 0.
+  unsigned numLockMask() const {
+    unsigned mask = 0;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    for (int modifier = 0; modifier < 8; ++modifier)
+      for (int i = 0; i < map->max_keypermod; ++i)
+        if (numLock && map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+          mask = 1u << modifier;
+    XFreeModifiermap(map);
+    return mask;
+  }
+
+  varnel::test::ParentWindow parent{varnel::test::sharedDisplay(), 200, 100};
+  Display* display = parent.display();
+  std::unique_ptr<X11Window> window;
+};
+
+TEST_P(KeyPressText, GivesTheKeysymTextAndModifiers) {
+  const KeyPressCase& c = GetParam();
+  unsigned state = c.state;
+  if (c.numLock) {
+    const unsigned mask = numLockMask();
+    if (!mask) GTEST_SKIP() << "no NumLock in the keyboard map";
+    state |= mask;
+  }
+  XEvent e = {};
+  e.xkey.type = KeyPress;
+  e.xkey.send_event = True;
+  e.xkey.display = display;
+  e.xkey.window = window->id();
+  e.xkey.root = DefaultRootWindow(display);
+  e.xkey.state = state;
+  e.xkey.keycode = XKeysymToKeycode(display, c.keyOf);
+  e.xkey.same_screen = True;
+  ASSERT_NE(e.xkey.keycode, 0u);
+  // No event mask: to the window's own client, which need not select keys.
+  XSendEvent(display, window->id(), False, NoEventMask, &e);
+  std::vector<WindowEvent> keys;
+  varnel::test::idleUntil(
+      display,
+      [&] {
+        std::vector<WindowEvent> events;
+        window->pollEvents(events);
+        for (const WindowEvent& event : events)
+          if (event.type == WindowEvent::kKeyDown) keys.push_back(event);
+      },
+      [&] { return !keys.empty(); });
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].key.keysym, c.keysym);
+  EXPECT_EQ(keys[0].key.text, c.text);
+  EXPECT_EQ(keys[0].key.modifiers, c.modifiers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyPressText,
+    ::testing::Values(
+        // clang-format off
+        KeyPressCase{"Letter", XK_a, 0, false, XK_a, "a", 0},
+        KeyPressCase{"ShiftedLetter", XK_a, ShiftMask, false, XK_A, "A", kShift},
+        KeyPressCase{"LetterWithControl", XK_a, ControlMask, false, XK_a, "a", kControl},
+        KeyPressCase{"DigitWithAltAndSuper", XK_1, Mod1Mask | Mod4Mask, false, XK_1, "1",
+                     kAlt | kApple},
+        KeyPressCase{"Minus", XK_minus, 0, false, XK_minus, "-", 0},
+        KeyPressCase{"KeypadDigitWithNumLock", XK_KP_1, 0, true, XK_KP_1, "1", 0},
+        KeyPressCase{"KeypadDigitWithoutNumLock", XK_KP_1, 0, false, XK_KP_End, "", 0},
+        KeyPressCase{"KeypadDecimalWithNumLock", XK_KP_Decimal, 0, true, XK_KP_Decimal, ".", 0},
+        KeyPressCase{"KeypadMinus", XK_KP_Subtract, 0, false, XK_KP_Subtract, "-", 0},
+        KeyPressCase{"Return", XK_Return, 0, false, XK_Return, "", 0},
+        KeyPressCase{"KeypadEnter", XK_KP_Enter, 0, false, XK_KP_Enter, "", 0}),
+    // clang-format on
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
