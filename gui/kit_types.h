@@ -60,15 +60,15 @@ struct CColor {
 };
 
 // The colours of what pops up over the other views (CTextBubble,
-// CContextMenu). The kit has plain black and white ones; the application
+// CContextMenu, CTextField). The kit has plain black and white ones; the application
 // gives its own, so the kit carries no look of any one application.
 struct CPopupColours {
   CColor plate{0, 0, 0, 240};
   CColor border{255, 255, 255, 255};
   CColor text{255, 255, 255, 255};
-  CColor dimText{160, 160, 160, 255};  // a menu's heading, a bubble's third line on
-  CColor lit{255, 255, 255, 255};      // the menu's row under the pointer
-  CColor litText{0, 0, 0, 255};        // the text on that row
+  CColor dimText{160, 160, 160, 255};  // a menu's heading, a bubble's third line on, a note
+  CColor lit{255, 255, 255, 255};      // the menu's row under the pointer, a field's selection
+  CColor litText{0, 0, 0, 255};        // the text on them
 };
 
 // Mouse button and modifier state passed with every mouse event.
