@@ -112,7 +112,10 @@ void CFrame::handleWindowEvents() {
   window->pollEvents(pendingEvents);
   for (const WindowEvent& event : pendingEvents) {
     const CPoint where = toLogical(event.where);
-    if (event.type != WindowEvent::kExposed) {
+    const bool pointerEvent = event.type != WindowEvent::kExposed &&
+                              event.type != WindowEvent::kKeyDown &&
+                              event.type != WindowEvent::kFocusLost;
+    if (pointerEvent) {
       mouseInside = event.type != WindowEvent::kMouseExited;
       mousePosition = where;
     }
@@ -131,6 +134,12 @@ void CFrame::handleWindowEvents() {
         break;
       case WindowEvent::kExposed:
         areaToShow = areaToShow.united(toLogical(event.area).intersection(size));
+        break;
+      case WindowEvent::kKeyDown:
+        onKeyDown(event.key);
+        break;
+      case WindowEvent::kFocusLost:
+        onFocusLost();
         break;
       case WindowEvent::kMouseEntered:
       case WindowEvent::kMouseExited:
@@ -221,4 +230,27 @@ bool CFrame::onWheel(CPoint where, float distance, long buttons) {
   if (mouseDownView) return false;  // no wheel while a drag is in progress
   CView* target = modalView ? modalView : getViewAt(where);
   return target && target->onWheel(where, distance, buttons);
+}
+
+void CFrame::takeKeyboardFocus(CView* view) {
+  if (!view) return;
+  CView* previous = keyboardView;
+  keyboardView = view;
+  if (window) window->takeFocus();
+  if (previous && previous != view) previous->onFocusLost();
+}
+
+void CFrame::releaseKeyboardFocus() {
+  keyboardView = nullptr;
+  if (window) window->giveBackFocus();
+}
+
+bool CFrame::onKeyDown(const CKeyEvent& key) {
+  return keyboardView && keyboardView->onKeyDown(key);
+}
+
+void CFrame::onFocusLost() {
+  CView* view = keyboardView;
+  keyboardView = nullptr;
+  if (view) view->onFocusLost();
 }

@@ -14,7 +14,10 @@
 //   follows the pointer);
 // - a right press that no view takes opens the context menu, if one is set,
 //   at the pointer;
-// - the wheel goes to the modal view, else to the view under the pointer.
+// - the wheel goes to the modal view, else to the view under the pointer;
+// - key presses go to the view holding the keyboard focus, and nowhere
+//   while none does; the window losing the input focus to another window
+//   takes it from that view, which hears onFocusLost.
 //
 // Nothing is drawn outside idle(): views mark themselves dirty, and idle()
 // repaints their rectangles off-screen and copies them to the window.
@@ -80,6 +83,15 @@ class CFrame : public CViewContainer {
   // must be one of the frame's views.
   void setContextMenu(CContextMenu* menu) { contextMenu = menu; }
 
+  // Key presses go to `view` (one of the frame's views) from now on, and
+  // the window takes the input focus, remembering which window had it. A
+  // different view that held the keyboard focus hears onFocusLost.
+  void takeKeyboardFocus(CView* view);
+  // No view takes key presses any more, and the window gives the input
+  // focus back (see X11Window::giveBackFocus).
+  void releaseKeyboardFocus();
+  CView* getKeyboardFocus() const { return keyboardView; }
+
   // The mode every knob in this frame follows: the editor's, unless a
   // derived frame decides otherwise.
   virtual KnobMode getKnobMode() const;
@@ -91,6 +103,11 @@ class CFrame : public CViewContainer {
   CMouseEventResult onMouseMoved(CPoint where, long buttons) override;
   CMouseEventResult onMouseUp(CPoint where, long buttons) override;
   bool onWheel(CPoint where, float distance, long buttons) override;
+  // To the view holding the keyboard focus, if any.
+  bool onKeyDown(const CKeyEvent& key) override;
+  // The window lost the input focus: the view holding the keyboard focus
+  // loses it too.
+  void onFocusLost() override;
 
  private:
   void handleWindowEvents();
@@ -110,6 +127,7 @@ class CFrame : public CViewContainer {
   CView* modalView = nullptr;
   CContextMenu* contextMenu = nullptr;
   CView* mouseDownView = nullptr;
+  CView* keyboardView = nullptr;
   // The view that took the last press; only compared, never used, as it
   // may have gone since.
   CView* lastPressedView = nullptr;

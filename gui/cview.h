@@ -1,6 +1,6 @@
 // Base of everything shown in a window: a rectangle in window pixels that
-// draws itself, may take mouse events, and carries a dirty flag that the
-// frame reads at idle to know what to repaint.
+// draws itself, may take mouse and key events, and carries a dirty flag
+// that the frame reads at idle to know what to repaint.
 #pragma once
 
 #include "gui/cbase_object.h"
@@ -29,6 +29,12 @@ class CView : public CBaseObject {
   }
   // `distance` is in wheel notches, positive away from the user.
   virtual bool onWheel(CPoint /*where*/, float /*distance*/, long /*buttons*/) { return false; }
+  // Key presses reach only the view holding the frame's keyboard focus
+  // (CFrame::takeKeyboardFocus). True when the view used the key.
+  virtual bool onKeyDown(const CKeyEvent& /*key*/) { return false; }
+  // The view no longer holds the keyboard focus: the window lost the
+  // input focus to another window, or the frame gave it to another view.
+  virtual void onFocusLost() {}
 
   virtual void setDirty(bool state = true) { dirty = state; }
   bool isDirty() const { return dirty; }

@@ -1,10 +1,11 @@
 // Value types and flags shared by every part of the window kit: points and
-// rectangles in window pixels, colours, mouse button/modifier flags, knob
-// modes and drawing styles.
+// rectangles in window pixels, colours, mouse button/modifier flags, key
+// presses, knob modes and drawing styles.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 struct CPoint {
   int x = 0;
@@ -59,15 +60,15 @@ struct CColor {
 };
 
 // The colours of what pops up over the other views (CTextBubble,
-// CContextMenu). The kit has plain black and white ones; the application
+// CContextMenu, CTextField). The kit has plain black and white ones; the application
 // gives its own, so the kit carries no look of any one application.
 struct CPopupColours {
   CColor plate{0, 0, 0, 240};
   CColor border{255, 255, 255, 255};
   CColor text{255, 255, 255, 255};
-  CColor dimText{160, 160, 160, 255};  // a menu's heading, a bubble's third line on
-  CColor lit{255, 255, 255, 255};      // the menu's row under the pointer
-  CColor litText{0, 0, 0, 255};        // the text on that row
+  CColor dimText{160, 160, 160, 255};  // a menu's heading, a bubble's third line on, a note
+  CColor lit{255, 255, 255, 255};      // the menu's row under the pointer, a field's selection
+  CColor litText{0, 0, 0, 255};        // the text on them
 };
 
 // Mouse button and modifier state passed with every mouse event.
@@ -80,6 +81,34 @@ enum CButtonState : long {
   kAlt = 1 << 6,
   kApple = 1 << 7,         // the Super/Windows key on Linux
   kDoubleClick = 1 << 10,  // a press that completes a double click
+};
+
+// A key press: the X keysym with Shift and NumLock applied, the character
+// it types as UTF-8 (empty for keys that type none, such as Return or the
+// arrows), and the modifiers held (kShift, kControl, kAlt, kApple).
+struct CKeyEvent {
+  unsigned long keysym = 0;
+  std::string text;
+  long modifiers = 0;
+};
+
+// The keysyms of the keys the kit's views act on. They are X's own values,
+// so a CKeyEvent's keysym compares with them without Xlib's headers.
+enum CKeySym : unsigned long {
+  kKeyBackSpace = 0xff08,
+  kKeyReturn = 0xff0d,
+  kKeyEscape = 0xff1b,
+  kKeyHome = 0xff50,
+  kKeyLeft = 0xff51,
+  kKeyRight = 0xff53,
+  kKeyEnd = 0xff57,
+  kKeyKeypadEnter = 0xff8d,
+  kKeyKeypadHome = 0xff95,
+  kKeyKeypadLeft = 0xff96,
+  kKeyKeypadRight = 0xff98,
+  kKeyKeypadEnd = 0xff9c,
+  kKeyKeypadDelete = 0xff9f,
+  kKeyDelete = 0xffff,
 };
 
 // How a knob follows the mouse: the angle of the pointer around the knob's

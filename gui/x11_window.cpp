@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 
 #include <bit>
@@ -76,10 +77,81 @@ long buttonFlagOf(unsigned int button) {
 }
 
 constexpr long kAnyButton = kLButton | kMButton | kRButton;
+constexpr long kModifiers = kShift | kControl | kAlt | kApple;
+
+// Key presses are not among them: see takeFocus.
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                            FocusChangeMask;
+
+static_assert(kKeyBackSpace == XK_BackSpace && kKeyReturn == XK_Return && kKeyEscape == XK_Escape &&
+              kKeyHome == XK_Home && kKeyLeft == XK_Left && kKeyRight == XK_Right &&
+              kKeyEnd == XK_End && kKeyKeypadEnter == XK_KP_Enter && kKeyKeypadHome == XK_KP_Home &&
+              kKeyKeypadLeft == XK_KP_Left && kKeyKeypadRight == XK_KP_Right &&
+              kKeyKeypadEnd == XK_KP_End && kKeyKeypadDelete == XK_KP_Delete &&
+              kKeyDelete == XK_Delete);
+
+std::string utf8Of(uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xe0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  }
+  return out;
+}
+
+// The code point a keysym types, or 0.
+uint32_t codePointOf(unsigned long keysym) {
+  if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+    return static_cast<uint32_t>(keysym);  // Latin-1 keysyms are their code points
+  if ((keysym & 0xff000000) == 0x01000000) {
+    const uint32_t code = static_cast<uint32_t>(keysym & 0x00ffffff);
+    const bool control = code < 0x20 || (code >= 0x7f && code < 0xa0);
+    const bool surrogate = code >= 0xd800 && code < 0xe000;
+    return control || surrogate || code > 0x10ffff ? 0 : code;
+  }
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return static_cast<uint32_t>('0' + keysym - XK_KP_0);
+  switch (keysym) {
+    case XK_KP_Decimal:
+      return '.';
+    case XK_KP_Separator:  // the keypad's decimal key where the comma is the separator
+      return ',';
+    case XK_KP_Subtract:
+      return '-';
+    case XK_KP_Add:
+      return '+';
+    case XK_KP_Multiply:
+      return '*';
+    case XK_KP_Divide:
+      return '/';
+    case XK_KP_Equal:
+      return '=';
+    case XK_KP_Space:
+      return ' ';
+    default:
+      return 0;
+  }
+}
 
 }  // namespace
 
-X11Window::X11Window(unsigned long parent, int width, int height) {
+std::string X11Window::textOf(unsigned long keysym) {
+  const uint32_t code = codePointOf(keysym);
+  return code ? utf8Of(code) : std::string();
+}
+
+X11Window::X11Window(unsigned long parent, int width, int height) : parent(parent) {
   if (parent == 0 || width <= 0 || height <= 0) return;
   display = XOpenDisplay(nullptr);
   if (!display) return;
@@ -106,8 +178,7 @@ X11Window::X11Window(unsigned long parent, int width, int height) {
   attributes.background_pixmap = None;  // no server-side clearing: we paint every pixel
   attributes.border_pixel = 0;
   attributes.colormap = colormap;
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                          EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+  attributes.event_mask = kEventMask;
   window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
                          static_cast<unsigned>(height), 0, info.depth, InputOutput, info.visual,
                          CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -131,6 +202,7 @@ int X11Window::connection() const { return alive ? ConnectionNumber(display) : -
 
 X11Window::~X11Window() {
   if (!display) return;
+  giveBackFocus();  // rather than let it fall to the parent
   {
     ErrorTrap trap(display);
     if (gc) XFreeGC(display, gc);
@@ -159,6 +231,11 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    // Sent to every client, for no window: a key's symbols changed.
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
     if (event.xany.window != window) continue;
     switch (event.type) {
       case ButtonPress: {
@@ -223,8 +300,35 @@ void X11Window::pollEvents(std::vector<WindowEvent>& events) {
              CRect(expose.x, expose.y, expose.x + expose.width, expose.y + expose.height)});
         break;
       }
+      case KeyPress: {
+        XKeyEvent& press = event.xkey;
+        // The keysym with Shift, Lock and NumLock applied; no input method,
+        // so the text comes from the keysym alone.
+        KeySym keysym = NoSymbol;
+        char ignored[8];
+        XLookupString(&press, ignored, sizeof ignored, &keysym, nullptr);
+        WindowEvent key{WindowEvent::kKeyDown, {}, 0, 0, {}};
+        key.key = {keysym, textOf(keysym), buttonStateOf(press.state) & kModifiers};
+        events.push_back(key);
+        break;
+      }
+      case FocusOut: {
+        const XFocusChangeEvent& change = event.xfocus;
+        // Not ours to lose, or an old change from before the focus was
+        // taken (such as the one giving it back last time).
+        if (!focusTaken || change.serial < focusSerial) break;
+        // A grab borrows the keyboard and gives it back; NotifyPointer
+        // concerns the window under the pointer, not the focus window.
+        if (change.mode == NotifyGrab || change.mode == NotifyUngrab) break;
+        if (change.detail == NotifyPointer || change.detail == NotifyInferior) break;
+        focusTaken = false;
+        selectKeys(false);
+        events.push_back({WindowEvent::kFocusLost, {}, 0, 0, {}});
+        break;
+      }
       case DestroyNotify:
         alive = false;  // the host destroyed its parent window first
+        focusTaken = false;
         break;
       default:
         break;
@@ -239,6 +343,54 @@ bool X11Window::isSecondClick(long button, unsigned long time, CPoint where) con
   const uint32_t elapsed = static_cast<uint32_t>(time) - static_cast<uint32_t>(clickTime);
   return elapsed <= kDoubleClickTime && std::abs(where.x - clickPlace.x) <= kDoubleClickDistance &&
          std::abs(where.y - clickPlace.y) <= kDoubleClickDistance;
+}
+
+void X11Window::selectKeys(bool keys) {
+  ErrorTrap trap(display);
+  XSelectInput(display, window, kEventMask | (keys ? KeyPressMask : 0));
+  if (!trap.end()) alive = false;
+}
+
+bool X11Window::takeFocus() {
+  if (!alive) return false;
+  if (!focusTaken) {
+    Window current = 0;
+    int revert = RevertToParent;
+    XGetInputFocus(display, &current, &revert);
+    focusBefore = current != window ? current : parent;
+    revertBefore = revert;
+  }
+  selectKeys(true);
+  if (!alive) return false;
+  focusSerial = XNextRequest(display);
+  ErrorTrap trap(display);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  // Refused while the window is not viewable (the host hid it).
+  focusTaken = trap.end();
+  if (!focusTaken) selectKeys(false);
+  return focusTaken;
+}
+
+void X11Window::giveBackFocus() {
+  if (!alive || !focusTaken) return;
+  focusTaken = false;
+  selectKeys(false);
+  if (!alive) return;
+  Window current = 0;
+  int revert = 0;
+  XGetInputFocus(display, &current, &revert);
+  if (current != window) return;  // someone else has it now: leave it there
+  struct Target {
+    unsigned long window;
+    int revert;
+  };
+  // The window before may be gone or hidden, and the parent with it.
+  for (const Target& target : {Target{focusBefore, revertBefore}, Target{parent, RevertToParent},
+                               Target{PointerRoot, RevertToPointerRoot}}) {
+    ErrorTrap trap(display);
+    XSetInputFocus(display, target.window, target.revert, CurrentTime);
+    if (trap.end()) return;
+  }
 }
 
 void X11Window::resize(int width, int height) {

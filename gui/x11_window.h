@@ -4,11 +4,15 @@
 // window uses a 24-bit TrueColor visual of its own; a server without one
 // gets no window.
 //
+// The keyboard input focus is taken only on request (while a text field is
+// open) and given back after; the keyboard is never grabbed.
+//
 // Every X request that could fail because the host already destroyed the
 // parent runs under a scoped error trap and is synchronised before the trap
 // ends; a failure only marks the window as gone.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "gui/kit_types.h"
@@ -18,12 +22,23 @@ typedef struct _XGC* GC;
 typedef struct _cairo_surface cairo_surface_t;
 
 struct WindowEvent {
-  enum Type { kMouseDown, kMouseMoved, kMouseUp, kWheel, kExposed, kMouseEntered, kMouseExited };
+  enum Type {
+    kMouseDown,
+    kMouseMoved,
+    kMouseUp,
+    kWheel,
+    kExposed,
+    kMouseEntered,
+    kMouseExited,
+    kKeyDown,
+    kFocusLost,
+  };
   Type type;
   CPoint where;        // mouse events: window coordinates (device pixels)
   long buttons = 0;    // mouse events: CButtonState flags
   float distance = 0;  // wheel: notches, positive away from the user
   CRect area;          // exposed: the part of the window to show again (device pixels)
+  CKeyEvent key = {};  // key down: the key
 };
 
 class X11Window {
@@ -53,8 +68,25 @@ class X11Window {
   // the press before it in this window, within kDoubleClickTime of server
   // time and kDoubleClickDistance pixels either way, carries kDoubleClick;
   // the press after that starts afresh. Presses without a timestamp (sent
-  // with CurrentTime) never make one.
+  // with CurrentTime) never make one. Key presses come as kKeyDown while
+  // the window holds the focus it took; losing that focus to another
+  // window comes once as kFocusLost (a keyboard grab that borrows it for a
+  // moment, such as a host's menu, is no loss).
   void pollEvents(std::vector<WindowEvent>& events);
+
+  // Takes the keyboard input focus, remembering which window had it; true
+  // when the window holds it. There is no keyboard grab: the user or the
+  // window manager may still move the focus away (kFocusLost). Until then
+  // the window also selects key presses, which it leaves alone otherwise so
+  // that keys typed over it reach the host's windows.
+  bool takeFocus();
+  // Gives the focus back to the window that had it before takeFocus (that
+  // window gone: to the parent, else to the window under the pointer),
+  // unless another window took it meanwhile.
+  void giveBackFocus();
+  // The character a keysym types, as UTF-8: Latin-1 and Unicode keysyms
+  // and the keypad's digits and signs; empty for keys that type none.
+  static std::string textOf(unsigned long keysym);
 
   static constexpr unsigned long kDoubleClickTime = 400;  // milliseconds
   static constexpr int kDoubleClickDistance = 4;          // device pixels
@@ -66,8 +98,11 @@ class X11Window {
   // Whether a press of `button` at `time` and `where` completes a double
   // click with the press before it.
   bool isSecondClick(long button, unsigned long time, CPoint where) const;
+  // Selects key presses or not, keeping the other events.
+  void selectKeys(bool keys);
 
   Display* display = nullptr;
+  unsigned long parent = 0;
   void* visual = nullptr;  // Xlib's Visual*, an anonymous struct it cannot name here
   unsigned long colormap = 0;
   unsigned long window = 0;
@@ -83,4 +118,11 @@ class X11Window {
   long clickButton = 0;
   unsigned long clickTime = 0;
   CPoint clickPlace;
+  // The focus taken by takeFocus: the window that had it and how it
+  // reverted, and the first request after the taking (a focus change the
+  // server reports from before then is an old one).
+  bool focusTaken = false;
+  unsigned long focusBefore = 0;
+  int revertBefore = 0;
+  unsigned long focusSerial = 0;
 };
