@@ -26,7 +26,7 @@ tests_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev valgrind
   libxtst-dev xvfb xauth x11-utils
-  ardour lsp-plugins-vst zam-plugins jackd2 qtractor
+  ardour lsp-plugins-vst zam-plugins jackd2 qtractor audacity
   lilv-utils liblilv-dev lv2file jalv sordi
   python3 procps
   lintian man-db bash-completion file
