@@ -15,6 +15,7 @@
 #include "gui/ccontext_menu.h"
 #include "gui/csplash_screen.h"
 #include "gui/ctext_bubble.h"
+#include "gui/ctext_field.h"
 #include "gui/display_scale.h"
 #include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
@@ -52,6 +53,11 @@ constexpr const char* kRenameEntry = "Rename\u2026";
 // Rows the window has room for below the header.
 constexpr int kMostUserPrograms = 12;
 
+// The field for typing a value or a program's name.
+constexpr int kFieldTag = 22;
+constexpr int kValueFieldWidth = 96;
+constexpr int kFieldHeight = 18;
+
 namespace palette = varnel::palette;
 
 // The panel's palette in the kit's 8-bit colours.
@@ -66,6 +72,13 @@ constexpr CPopupColours kReadoutColours{.plate = kitColour(palette::kPopupPlate,
                                         .border = kitColour(palette::kAccent),
                                         .text = kitColour(palette::kText),
                                         .dimText = kitColour(palette::kAccent)};
+// The field's note (why a text is no value) in the accent.
+constexpr CPopupColours kFieldColours{.plate = kitColour(palette::kPopupPlate, 250),
+                                      .border = kitColour(palette::kAccent),
+                                      .text = kitColour(palette::kText),
+                                      .dimText = kitColour(palette::kAccent),
+                                      .lit = kitColour(palette::kAccent),
+                                      .litText = kitColour(palette::kPopupPlate)};
 constexpr CPopupColours kMenuColours{.plate = kitColour(palette::kPopupPlate, 242),
                                      .border = kitColour(palette::kAccent),
                                      .text = kitColour(palette::kText),
@@ -162,6 +175,15 @@ bool Lattice2Editor::open(void* parentWindow) {
   response = new ResponseView(CRect(kResponseLeft, kResponseTop, kResponseRight, kResponseBottom),
                               windowScale);
   frame->addView(response);
+  // On the panel, under the readout, the information page and the menus.
+  compare =
+      new CompareButtons(CRect(kCompareLeft, kCompareTop, kCompareRight, kCompareBottom), *this);
+  compare->setActive(otherSetValid && compareShowsB ? CompareButtons::kB : CompareButtons::kA);
+  frame->addView(compare);
+  header =
+      new ProgramHeader(CRect(kProgramLeft, kProgramTop, kProgramRight, kProgramBottom), *this);
+  frame->addView(header);
+  updatePrograms();
 
   // Over the knobs, under the information picture.
   readout = new CTextBubble();
@@ -188,21 +210,15 @@ bool Lattice2Editor::open(void* parentWindow) {
   frame->addView(menu);
   frame->setContextMenu(menu);
 
-  compare =
-      new CompareButtons(CRect(kCompareLeft, kCompareTop, kCompareRight, kCompareBottom), *this);
-  compare->setActive(otherSetValid && compareShowsB ? CompareButtons::kB : CompareButtons::kA);
-  frame->addView(compare);
-  header =
-      new ProgramHeader(CRect(kProgramLeft, kProgramTop, kProgramRight, kProgramBottom), *this);
-  frame->addView(header);
-  updatePrograms();
-
   knobMenu = new CContextMenu(this, kKnobMenuTag);
   knobMenu->setColours(kMenuColours);
   frame->addView(knobMenu);
   programMenu = new CContextMenu(this, kProgramMenuTag);
   programMenu->setColours(kMenuColours);
   frame->addView(programMenu);
+  field = new CTextField(this, kFieldTag);
+  field->setColours(kFieldColours);
+  frame->addView(field);
 
   opened.store(true);
   return true;
@@ -228,6 +244,8 @@ void Lattice2Editor::close() {
   compare = nullptr;
   header = nullptr;
   programMenu = nullptr;
+  field = nullptr;
+  fieldPurpose = FieldPurpose::kNone;
   readoutKnob = kNoGesture;
   earlierComputations += response->computations();
   response = nullptr;  // one of the frame's views
@@ -316,7 +334,80 @@ void Lattice2Editor::setFromEditor(int index, float normalized) {
   endEdit(index);
 }
 
-void Lattice2Editor::openValueField(int /*index*/) {}
+// In place of the readout, below the knob (above it where the window
+// ends), holding the host's text of the value, all selected.
+void Lattice2Editor::openValueField(int index) {
+  endGestureInProgress();
+  const ParameterTexts texts = controller.parameterTexts(index);
+  std::string text = trimmed(texts.display);
+  if (!trimmed(texts.label).empty()) text += " " + trimmed(texts.label);
+  using namespace varnel::layout;
+  const int centre = kKnobs[index].left + kKnobWidth / 2;
+  const int left = std::clamp(centre - kValueFieldWidth / 2, kReadoutMargin,
+                              varnel::bitmaps::kWindowWidth - kReadoutMargin - kValueFieldWidth);
+  int top = kKnobs[index].top + kKnobHeight + kReadoutGap;
+  if (top + kFieldHeight > varnel::bitmaps::kWindowHeight - kReadoutMargin)
+    top = kKnobs[index].top - kReadoutGap - kFieldHeight;
+  fieldPurpose = FieldPurpose::kValue;
+  fieldKnob = index;
+  readout->hide();
+  field->open(CRect(left, top, left + kValueFieldWidth, top + kFieldHeight), text);
+}
+
+void Lattice2Editor::openNameField(FieldPurpose purpose) {
+  endGestureInProgress();
+  fieldPurpose = purpose;
+  fieldKnob = kNoGesture;
+  const int program = controller.currentProgram();
+  using namespace varnel::layout;
+  field->open(CRect(kProgramLeft, kProgramTop, kProgramRight, kProgramBottom),
+              program >= 0 ? controller.programName(program) : std::string());
+}
+
+// Return in the field: a value that parses becomes one gesture; a name is
+// saved or given to the program. What cannot be used stays in the field
+// with a note saying why; the value, the files and the program stay as
+// they were.
+void Lattice2Editor::fieldCommitted() {
+  const std::string text = field->text();
+  switch (fieldPurpose) {
+    case FieldPurpose::kValue: {
+      float normalized = 0.0f;
+      if (!isParameter(fieldKnob) || !controller.parseValue(fieldKnob, text, &normalized)) {
+        field->setMessage("Not a value");
+        return;
+      }
+      field->close();
+      fieldPurpose = FieldPurpose::kNone;
+      setFromEditor(fieldKnob, normalized);
+      return;
+    }
+    case FieldPurpose::kSaveAs:
+    case FieldPurpose::kRename: {
+      const std::string name = trimmed(text.c_str());
+      if (name.empty()) {
+        field->setMessage("Type a name");
+        return;
+      }
+      const bool saving = fieldPurpose == FieldPurpose::kSaveAs;
+      if (!(saving ? controller.saveUserProgram(name) : controller.renameProgram(name))) {
+        field->setMessage(saving ? "Could not save" : "Could not rename");
+        return;
+      }
+      field->close();
+      fieldPurpose = FieldPurpose::kNone;
+      updatePrograms();
+      return;
+    }
+    case FieldPurpose::kNone:
+      field->close();
+      return;
+  }
+}
+
+const CTextField* Lattice2Editor::valueField() const {
+  return field && field->isOpen() ? field : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // A/B compare
@@ -403,14 +494,12 @@ void Lattice2Editor::programMenuChosen(int entry) {
   } else if (entry < count + users) {
     controller.loadUserProgram(menuUserPrograms[entry - count]);
   } else if (entry == count + users) {
-    openNameField(NameField::kSaveAs);
+    openNameField(FieldPurpose::kSaveAs);
   } else if (entry == count + users + 1) {
-    openNameField(NameField::kRename);
+    openNameField(FieldPurpose::kRename);
   }
   updatePrograms();
 }
-
-void Lattice2Editor::openNameField(NameField /*purpose*/) {}
 
 void Lattice2Editor::applyScaleChoice(double wanted) {
   const double current = scale();
@@ -509,6 +598,12 @@ std::vector<std::string> Lattice2Editor::readoutFor(int index) const {
 }
 
 void Lattice2Editor::updateReadout() {
+  if (field->isOpen()) {
+    // The field stands where the readout would; its knob's band stays lit.
+    readout->hide();
+    readoutKnob = fieldPurpose == FieldPurpose::kValue ? fieldKnob : kNoGesture;
+    return;
+  }
   int knob = gestureInProgress;
   if (knob == kNoGesture) {
     const CView* underMouse = frame->getViewUnderMouse();
@@ -568,6 +663,13 @@ void Lattice2Editor::valueChanged(CControl* control) {
   }
   if (control == programMenu) {
     programMenuChosen(programMenu->getChosen());
+    return;
+  }
+  if (control == field) {
+    if (field->outcome() == CTextField::kCommitted)
+      fieldCommitted();
+    else
+      fieldPurpose = FieldPurpose::kNone;  // cancelled: the field closed itself
     return;
   }
   if (control == menu && menu->getChosen() == kMenuEntries) {

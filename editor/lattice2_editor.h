@@ -26,6 +26,20 @@
 // controller or forgetting the one it has (the heading shows it). The
 // panel's scale menu stays on a right press outside the knobs.
 //
+// Typing a value. The field opens with the host's text selected and takes
+// the X input focus while open (no grab, no modal loop; the focus goes
+// back to whoever had it when it closes). Return commits what the
+// parameter layer reads as a value, clamped, as one gesture; a text that
+// is no value stays with a note and changes nothing; Escape, a press
+// elsewhere or the window losing the focus cancel.
+//
+// Programs and compare. Where the format offers programs the header names
+// the current one; a press opens the factory and the user's programs, "Save
+// as…" and "Rename…" (a field over the header). The footer's A and B hold
+// two sets of the current program's values, kept by this editor (never
+// saved); switching sends each value that differs as one gesture, and a
+// program change starts afresh.
+//
 // Value readout. While a knob is dragged or wheeled, and while the pointer
 // rests on a knob, a small label below that knob (above it where there is
 // no room) shows the parameter's name and value with its unit, as a host
@@ -71,6 +85,7 @@ class CContextMenu;
 class CHighlightFrame;
 class CSplashScreen;
 class CTextBubble;
+class CTextField;
 
 class Lattice2Editor : private CControlListener,
                        private VSTGUIEditorInterface,
@@ -139,6 +154,8 @@ class Lattice2Editor : private CControlListener,
   const CContextMenu* knobMenuOpen() const;
   // The program menu while it is open (else null).
   const CContextMenu* programMenuOpen() const;
+  // The field for typing a value or a name while it is open (else null).
+  const CTextField* valueField() const;
   // The footer's A/B buttons and the header's program name while the
   // window is open, else null.
   const CompareButtons* compareButtons() const { return compare; }
@@ -175,9 +192,11 @@ class Lattice2Editor : private CControlListener,
   void programHeaderPressed() override;
   void programMenuChosen(int entry);
   void updatePrograms();
-  // A name typed into a field over the header.
-  enum class NameField { kSaveAs, kRename };
-  void openNameField(NameField purpose);
+  // The field: a value typed for a knob, or a program's name typed over
+  // the header.
+  enum class FieldPurpose { kNone, kValue, kSaveAs, kRename };
+  void openNameField(FieldPurpose purpose);
+  void fieldCommitted();
 
   void applyHandedOverState();
   void endGestureInProgress();
@@ -215,6 +234,9 @@ class Lattice2Editor : private CControlListener,
   CompareButtons* compare = nullptr;
   ProgramHeader* header = nullptr;
   CContextMenu* programMenu = nullptr;
+  CTextField* field = nullptr;
+  FieldPurpose fieldPurpose = FieldPurpose::kNone;
+  int fieldKnob = kNoGesture;                 // the knob whose value is being typed
   std::vector<std::string> menuUserPrograms;  // as the open program menu lists them
   // The set not shown (valid once made), and the program both belong to.
   std::array<float, varnel::layout::kKnobCount> otherSet{};

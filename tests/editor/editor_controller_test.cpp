@@ -31,6 +31,7 @@
 #include "editor/response_view.h"
 #include "gui/cbitmap.h"
 #include "gui/ccontext_menu.h"
+#include "gui/ctext_field.h"
 #include "gui/display_scale.h"
 #include "params/lattice2_parameter_manager.h"
 #include "resources/bitmap_ids.h"
@@ -668,6 +669,82 @@ TEST_F(KnobMenu, TheDefaultIsOneGestureAndLearningTogglesAsControlShiftClickDoes
   choose(kKnob, 2);
   EXPECT_EQ(controller.count(ControllerCall::kToggleLearn), 2);
   EXPECT_EQ(controller.calls.size(), 2u);
+}
+
+// Typing a value: the knob menu's first entry opens a field holding the
+// host's text; real key presses (XTEST) reach it once it took the input
+// focus; Return commits what the parameter layer reads as one gesture; a
+// text that is no value stays with a note and changes nothing; Escape and a
+// press elsewhere cancel; the focus goes back when the field closes.
+class ValueField : public KnobMenu {
+ protected:
+  void type(const std::string& keys) {
+    for (char c : keys) {
+      const unsigned long keysym = c == '-'   ? XK_minus
+                                   : c == '.' ? XK_period
+                                   : c == ' ' ? XK_space
+                                              : static_cast<unsigned long>(c);
+      user->holdKey(keysym);
+      user->releaseKey(keysym);
+    }
+    idleSome();
+  }
+  void press(unsigned long keysym) {
+    user->holdKey(keysym);
+    user->releaseKey(keysym);
+    idleSome();
+  }
+  Window focused() const {
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display, &window, &revert);
+    return window;
+  }
+};
+
+TEST_F(ValueField, ReturnCommitsATypedValueAsOneGesture) {
+  constexpr int kKnob = 7;  // 1 kHz
+  const Window before = focused();
+  choose(kKnob, 0);
+  const CTextField* field = editor->valueField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), controller.expectedReadout(kKnob)[1]);
+  EXPECT_TRUE(field->hasSelection());
+  EXPECT_TRUE(idleUntil([&] { return focused() == editor->nativeWindow(); }));
+  controller.calls.clear();
+
+  type("-12");
+  EXPECT_TRUE(controller.calls.empty()) << "a value before Return";
+  press(XK_Return);
+  ASSERT_TRUE(idleUntil([&] { return editor->valueField() == nullptr; }));
+  ASSERT_EQ(controller.calls.size(), 3u);
+  EXPECT_EQ(controller.calls[0].kind, ControllerCall::kBegin);
+  EXPECT_EQ(controller.calls[1].kind, ControllerCall::kChange);
+  EXPECT_EQ(controller.calls[2].kind, ControllerCall::kEnd);
+  float expected = 0;
+  ASSERT_TRUE(Lattice2ParameterManager::shared().normalizedOfTyped(kKnob, "-12", &expected));
+  EXPECT_EQ(controller.calls[1].value, expected);
+  EXPECT_TRUE(idleUntil([&] { return focused() == before; })) << "the focus was not given back";
+}
+
+TEST_F(ValueField, WhatIsNoValueChangesNothingAndEscapeOrAPressElsewhereCancels) {
+  constexpr int kKnob = 2;
+  choose(kKnob, 0);
+  controller.calls.clear();
+  type("abc");
+  press(XK_Return);
+  ASSERT_NE(editor->valueField(), nullptr);
+  EXPECT_EQ(editor->valueField()->message(), "Not a value");
+  press(XK_Escape);
+  EXPECT_TRUE(idleUntil([&] { return editor->valueField() == nullptr; }));
+
+  choose(kKnob, 0);
+  type("-3");
+  input().click(300, 20, time);
+  time += 1000;
+  EXPECT_TRUE(idleUntil([&] { return editor->valueField() == nullptr; }));
+  idleSome();
+  EXPECT_TRUE(controller.calls.empty());
 }
 
 // The footer's A/B compare: B starts as a copy of A; switching sends each
