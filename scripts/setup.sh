@@ -9,8 +9,10 @@
 # scripts/package.sh); `setup.sh build tests` is scripts/test.sh's. Without
 # arguments it installs every group. Does nothing when the packages are
 # already there. `setup.sh --list GROUP...` prints the groups' packages, one
-# a line, and installs nothing.
+# a line, and installs nothing. A package manager busy elsewhere (unattended
+# upgrades after boot) is waited for, up to VARNEL_APT_WAIT seconds.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/apt_wait.sh"
 
 # Compiler, CMake and Ninja, the libraries the plug-ins and the tool link
 # (X11, JACK, cairo, libsndfile), the LV2 headers (lv2-dev) and the CLAP
@@ -63,5 +65,5 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
