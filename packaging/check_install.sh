@@ -26,7 +26,10 @@ DESTDIR=$scratch cmake --install "$build" >/dev/null || fail "cmake --install fa
 
 expected=("$vst/varnel.so" "$bin/varnel" "$data/man/man1/varnel.1.gz"
           "$data/bash-completion/completions/varnel" "$data/doc/varnel/README.md"
-          "$data/doc/varnel/copyright" "$data/doc/varnel/changelog.gz")
+          "$data/doc/varnel/copyright" "$data/doc/varnel/changelog.gz"
+          "$data/applications/com.quillon.Varnel.desktop"
+          "$data/metainfo/com.quillon.Varnel.metainfo.xml"
+          "$data/icons/hicolor/48x48/apps/varnel.png" "$data/icons/hicolor/scalable/apps/varnel.svg")
 [ -d "$build/varnel.lv2" ] && expected+=("$lv2/varnel.lv2/manifest.ttl")
 [ -f "$build/varnel.clap" ] && expected+=("$clap/varnel.clap")
 [ -d "$build/Varnel.vst3" ] && expected+=("$vst3/Varnel.vst3/Contents/x86_64-linux/Varnel.so")

@@ -102,6 +102,16 @@ fi
 for section in NAME SYNOPSIS COMMANDS "varnel render" "varnel preset" FILES; do
   grep -qF "$section" <<<"$manual" || fail "man varnel has no '$section'"
 done
+# The desktop entry and the AppStream description, as desktops and
+# software centres read them, with the icon they name.
+desktop=/usr/share/applications/com.quillon.Varnel.desktop
+metainfo=/usr/share/metainfo/com.quillon.Varnel.metainfo.xml
+report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+report=$(appstreamcli validate --no-net --explain "$metainfo" 2>&1) || fail "appstreamcli: $report"
+for size in 16x16 32x32 48x48 256x256 scalable; do
+  ls /usr/share/icons/hicolor/$size/apps/varnel.* >/dev/null 2>&1 || fail "no $size icon"
+done
 completion=$(run bash -c '. /usr/share/bash-completion/bash_completion && __load_completion varnel && complete -p varnel')
 grep -q _varnel <<<"$completion" || fail "bash completion for varnel does not load"
 rm -rf "$home"

@@ -31,7 +31,7 @@ tests_packages=(
   ardour lsp-plugins-vst zam-plugins jackd2 qtractor audacity
   lilv-utils liblilv-dev lv2file jalv sordi
   python3 procps
-  lintian man-db bash-completion file
+  lintian man-db bash-completion file desktop-file-utils appstream
 )
 
 list_only=0
