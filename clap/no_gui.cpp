@@ -7,5 +7,6 @@ const void* guiExtension(const clap_plugin_t*, const char*) { return nullptr; }
 void destroyGui(VarnelClap&) {}
 void guiParameterChanged(VarnelClap&, int, float) {}
 void guiHighlight(VarnelClap&, int, bool) {}
+EditorController* guiController(VarnelClap&) { return nullptr; }
 
 }  // namespace varnel::clap

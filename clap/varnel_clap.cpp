@@ -299,7 +299,9 @@ void VarnelClap::applyProgram(double value) {
 void VarnelClap::reportEditorEvents(const clap_output_events_t* out) {
   EditorEvent event;
   while (editorEvents.pop(&event)) {
-    if (event.kind == EditorEvent::kValue) {
+    if (event.kind == EditorEvent::kValue && event.index == kProgramParamId) {
+      applyProgram(event.value);
+    } else if (event.kind == EditorEvent::kValue) {
       hostValues.setKnown(event.index, event.value);
       hostValues.markMoved(event.index);
     }
@@ -373,6 +375,27 @@ void VarnelClap::endGesture(int index) {
   if (index < 0 || index >= Effect::kParameterCount) return;
   editorEvents.push({EditorEvent::kEnd, static_cast<uint8_t>(index), 0.0f});
   if (hostParamsExt) hostParamsExt->request_flush(clapHost);
+}
+
+void VarnelClap::editorSelectProgram(int program) {
+  if (program < 0 || program >= Effect::kProgramCount) return;
+  // A host without the parameters extension has nothing to hear: at once.
+  if (!hostParamsExt) {
+    effect_.selectProgram(program);
+    return;
+  }
+  constexpr auto id = static_cast<uint8_t>(kProgramParamId);
+  editorEvents.push({EditorEvent::kBegin, id, 0.0f});
+  editorEvents.push({EditorEvent::kValue, id, static_cast<float>(program)});
+  editorEvents.push({EditorEvent::kEnd, id, 0.0f});
+  hostParamsExt->request_flush(clapHost);
+}
+
+void VarnelClap::editorRenameProgram(const char* name) {
+  effect_.renameProgram(name);
+  // The Program parameter's texts are the programs' names.
+  if (hostParamsExt) hostParamsExt->rescan(clapHost, CLAP_PARAM_RESCAN_TEXT);
+  if (hostStateExt) hostStateExt->mark_dirty(clapHost);
 }
 
 void VarnelClap::toggleLearn(int index) {

@@ -69,6 +69,12 @@ class VarnelClap final : public Lattice2View {
   void changeParameter(int index, float normalized);
   void endGesture(int index);
   void toggleLearn(int index);
+  // A program the editor chose: a gesture on the Program parameter through
+  // the same queue, the program applied where the queue is read, as the
+  // host's own change is. Renaming tells the host the texts and the
+  // session changed.
+  void editorSelectProgram(int program);
+  void editorRenameProgram(const char* name);
 
   // Lattice2View: the effect reports every parameter move and learn
   // outline here, possibly on the audio thread. Only atomics are touched.

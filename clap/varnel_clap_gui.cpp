@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "formats/embedded_editor.h"
 
@@ -75,6 +76,13 @@ class ClapGui final : public formats::EmbeddedEditor {
   }
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
+  // A chosen program reaches the host as a gesture on the Program
+  // parameter; a new name as changed texts and a changed session.
+  void selectProgram(int program) override { plugin.editorSelectProgram(program); }
+  bool renameProgram(const std::string& name) override {
+    plugin.editorRenameProgram(name.c_str());
+    return true;
+  }
   // The host's gui.request_resize: true when it will give the window the
   // size (and then calls set_size with it, which the window accepts).
   bool requestWindowSize(int width, int height) override {
@@ -217,6 +225,10 @@ void guiParameterChanged(VarnelClap& plugin, int index, float normalized) {
 
 void guiHighlight(VarnelClap& plugin, int index, bool on) {
   formats::reportHighlight(plugin.guiState(), index, on);
+}
+
+EditorController* guiController(VarnelClap& plugin) {
+  return plugin.guiState().load(std::memory_order_acquire);
 }
 
 }  // namespace varnel::clap

@@ -4,6 +4,8 @@
 
 #include "clap/varnel_clap.h"
 
+class EditorController;
+
 namespace varnel::clap {
 
 // The "clap.gui" and "clap.timer-support" tables, or null for other ids.
@@ -13,5 +15,8 @@ void destroyGui(VarnelClap& plugin);
 // Hand-overs from the effect to an open editor; any thread, lock-free.
 void guiParameterChanged(VarnelClap& plugin, int index, float normalized);
 void guiHighlight(VarnelClap& plugin, int index, bool on);
+// What the window asks of the plug-in, once the host created the GUI (null
+// before, and in a build without the editor); tests drive it directly.
+EditorController* guiController(VarnelClap& plugin);
 
 }  // namespace varnel::clap

@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
+#include "formats/editor_programs.h"
 #include "plugin/effect.h"
 
 namespace varnel::formats {
@@ -18,7 +21,8 @@ inline constexpr uint32_t kEditorIdlePeriodMs = 30;
 
 // What the editor asks of the effect, on the user-interface thread. A move
 // sets the value; formats that tell their host of gestures override the
-// gesture calls and the move.
+// gesture calls and the move, and those whose host keeps a Program
+// parameter override the choice of a program and the rename.
 class EffectEditorController : public EditorController {
  public:
   explicit EffectEditorController(Effect& effect) : effect_(effect) {}
@@ -32,6 +36,29 @@ class EffectEditorController : public EditorController {
   void toggleLearn(int index) override { effect_.toggleLearn(index); }
   int midiController(int index) const override { return effect_.controller(index); }
   float sampleRate() const override { return effect_.sampleRate(); }
+
+  // The effect's twelve programs, chosen and renamed straight on it.
+  int programCount() const override { return Effect::kProgramCount; }
+  int currentProgram() const override { return effect_.program(); }
+  std::string programName(int program) const override {
+    if (program < 0 || program >= Effect::kProgramCount) return {};
+    char name[Effect::kProgramNameSize];
+    effect_.programName(program, name);
+    return name;
+  }
+  void selectProgram(int program) override { effect_.selectProgram(program); }
+  bool renameProgram(const std::string& name) override {
+    effect_.renameProgram(name.c_str());
+    return true;
+  }
+  // The user's folder: a loaded file's values go through the gesture calls
+  // above, its name through renameProgram; a saved file holds the current
+  // program's whole record, bindings included.
+  std::vector<std::string> userPrograms() const override { return userProgramNames(); }
+  bool loadUserProgram(const std::string& name) override { return applyUserProgram(*this, name); }
+  bool saveUserProgram(const std::string& name) override {
+    return formats::saveUserProgram(name, effect_.programBytes());
+  }
 
  protected:
   ~EffectEditorController() = default;

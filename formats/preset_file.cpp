@@ -1,6 +1,7 @@
 #include "formats/preset_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -221,6 +222,22 @@ std::vector<uint8_t> encodeProgramFile(int32_t fxVersion, int32_t numParams,
       encode(kOpaqueProgram, kOpaqueProgramHeader, fxVersion, numParams, chunk);
   // The name field keeps its terminator: at most 27 characters.
   std::memcpy(out.data() + 28, programName.data(), std::min(programName.size(), kNameField - 1));
+  return out;
+}
+
+std::vector<uint8_t> encodeParameterProgramFile(int32_t fxVersion, const std::string& programName,
+                                                std::span<const float> values) {
+  std::vector<uint8_t> out(kProgramHeader + 4 * values.size(), 0);
+  putInt32(out, 0, kFileMagic);
+  putInt32(out, 4, static_cast<int32_t>(out.size() - 8));
+  putInt32(out, 8, kParameterProgram);
+  putInt32(out, 12, 1);
+  putInt32(out, 16, kPresetPluginId);
+  putInt32(out, 20, fxVersion);
+  putInt32(out, 24, static_cast<int32_t>(values.size()));
+  std::memcpy(out.data() + 28, programName.data(), std::min(programName.size(), kNameField - 1));
+  for (size_t i = 0; i < values.size(); ++i)
+    putInt32(out, kProgramHeader + 4 * i, std::bit_cast<int32_t>(values[i]));
   return out;
 }
 

@@ -24,6 +24,9 @@ constexpr int32_t presetFourCC(char a, char b, char c, char d) {
 
 // The plug-in id preset files carry for Varnel (its VST 2 unique id).
 inline constexpr int32_t kPresetPluginId = presetFourCC('V', 'R', 'N', 'L');
+// The fxVersion of the program files the plug-ins save themselves: the VST 2
+// build's effect version, which `varnel preset save` copies from it.
+inline constexpr int32_t kPresetFxVersion = 1;
 
 struct PresetFile {
   enum class Kind { Program, Bank };
@@ -58,6 +61,10 @@ PresetFile parsePresetFile(std::span<const uint8_t> bytes, const std::string& wh
 std::vector<uint8_t> encodeProgramFile(int32_t fxVersion, int32_t numParams,
                                        const std::string& programName,
                                        std::span<const uint8_t> chunk);
+// A program as one value per parameter ('FxCk'): what a file holds when the
+// writer knows the values and the name but not the effect's whole record.
+std::vector<uint8_t> encodeParameterProgramFile(int32_t fxVersion, const std::string& programName,
+                                                std::span<const float> values);
 // With a current program (0 or more) the bank is written in format version 2,
 // which records it.
 std::vector<uint8_t> encodeBankFile(int32_t fxVersion, int32_t numPrograms,

@@ -100,13 +100,4 @@ std::optional<UserProgram> readUserProgram(const std::string& path, UserProgramE
   return parseUserProgram(bytes, path, error);
 }
 
-bool loadUserProgram(Effect& effect, const UserProgram& program) {
-  if (!program.record.empty()) return effect.loadProgram(program.record);
-  if (program.values.size() != static_cast<size_t>(Effect::kParameterCount)) return false;
-  // What a VST 2 host does with such a file: every value, then the name.
-  for (int i = 0; i < Effect::kParameterCount; ++i) effect.setValue(i, program.values[i]);
-  effect.renameProgram(program.name.c_str());
-  return true;
-}
-
 }  // namespace varnel::formats

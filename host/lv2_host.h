@@ -185,6 +185,22 @@ class Instance {
     lv2_atom_forge_float(&forge_, normalized);
     lv2_atom_forge_pop(&forge_, &frame);
   }
+  // A program message of Varnel's UI (kGetProgramsType, kSelectProgramType,
+  // kRenameProgramType): the index when not negative, the name when given.
+  void programMessage(const char* type, int32_t index, const char* name = nullptr) {
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &frame, 0, urids.map(type));
+    if (index >= 0) {
+      lv2_atom_forge_key(&forge_, urids.map(varnel::lv2::kIndexKey));
+      lv2_atom_forge_int(&forge_, index);
+    }
+    if (name) {
+      lv2_atom_forge_key(&forge_, urids.map(varnel::lv2::kNameKey));
+      lv2_atom_forge_string(&forge_, name, static_cast<uint32_t>(std::strlen(name)));
+    }
+    lv2_atom_forge_pop(&forge_, &frame);
+  }
   void askForEverything() {
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_frame_time(&forge_, 0);

@@ -45,9 +45,10 @@ constexpr size_t kBankSize = Effect::kBankBytes;
 constexpr uint32_t kUnseen = 0x7FC0DEADu;
 
 struct Uris {
-  LV2_URID atomChunk, atomInt, atomFloat, atomBool, atomObject, atomSequence, midiEvent;
+  LV2_URID atomChunk, atomInt, atomFloat, atomBool, atomObject, atomSequence, atomString, midiEvent;
   LV2_URID patchGet;
   LV2_URID bank, program, learn, setParameter, parameterChange, highlight, index, normalized, value;
+  LV2_URID getPrograms, selectProgram, renameProgram, currentProgram, programName, name;
 
   explicit Uris(const LV2_URID_Map* map) {
     const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
@@ -57,6 +58,7 @@ struct Uris {
     atomBool = m(LV2_ATOM__Bool);
     atomObject = m(LV2_ATOM__Object);
     atomSequence = m(LV2_ATOM__Sequence);
+    atomString = m(LV2_ATOM__String);
     midiEvent = m(LV2_MIDI__MidiEvent);
     patchGet = m(LV2_PATCH__Get);
     bank = m(kBankKey);
@@ -68,8 +70,18 @@ struct Uris {
     index = m(kIndexKey);
     normalized = m(kNormalizedKey);
     value = m(kValueKey);
+    getPrograms = m(kGetProgramsType);
+    selectProgram = m(kSelectProgramType);
+    renameProgram = m(kRenameProgramType);
+    currentProgram = m(kCurrentProgramType);
+    programName = m(kProgramNameType);
+    name = m(kNameKey);
   }
 };
+
+// One bit per program whose name the UI should hear.
+static_assert(Effect::kProgramCount < 32);
+constexpr uint32_t kAllPrograms = (1u << Effect::kProgramCount) - 1;
 
 // The values the inline display's picture shows, from whichever thread
 // moves the effect to the host's user-interface thread, and a count of
@@ -143,6 +155,7 @@ class VarnelLv2 {
     for (int i = 0; i < kNumParams; ++i) reporter_.picture().post(i, effect_.value(i));
     pictureQueued_ = reporter_.picture().changes();
     for (auto& bits : seenBits_) bits = kUnseen;
+    for (auto& bits : expectedBits_) bits = kUnseen;
     if (map_) lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map_));
   }
   ~VarnelLv2() {
@@ -235,6 +248,7 @@ class VarnelLv2 {
     if (type != uris_->atomChunk || size != kBankSize) return LV2_STATE_ERR_BAD_TYPE;
     effect_.loadState(std::span(static_cast<const uint8_t*>(bankData), kBankSize), program);
     adoptPorts_.store(true, relaxed);
+    namesPending_.fetch_or(kAllPrograms, relaxed);
     return LV2_STATE_SUCCESS;
   }
 
@@ -244,7 +258,9 @@ class VarnelLv2 {
   // so a parameter moved by a MIDI controller keeps its value until the host
   // changes that port again. After a session's state was restored the ports
   // are taken as they are (the state's values stand); after a preset's
-  // program switch every port is applied.
+  // program switch every port is applied. Ports the UI wrote after choosing
+  // a program hold exactly the values the effect took from it: converting
+  // them back would only lose precision.
   void readControlPorts() {
     // Looked at before swapped, as the reporter's takes: restores are rare.
     const bool adopt = adoptPorts_.load(relaxed) && adoptPorts_.exchange(false, relaxed);
@@ -255,7 +271,9 @@ class VarnelLv2 {
       const uint32_t bits = std::bit_cast<uint32_t>(plain);
       if (bits == seenBits_[i] && !force) continue;
       seenBits_[i] = bits;
-      if (adopt || !std::isfinite(plain)) continue;
+      const bool followsProgram = !force && bits == expectedBits_[i];
+      expectedBits_[i] = kUnseen;
+      if (adopt || followsProgram || !std::isfinite(plain)) continue;
       effect_.setValue(i, params().plainToNormalized(i, plain));
     }
   }
@@ -278,11 +296,27 @@ class VarnelLv2 {
       reporter_.everythingPending();
       return;
     }
-    const LV2_Atom *index = nullptr, *normalized = nullptr;
-    lv2_atom_object_get(message, uris_->index, &index, uris_->normalized, &normalized, 0);
+    if (message->body.otype == uris_->getPrograms) {
+      namesPending_.fetch_or(kAllPrograms, relaxed);
+      programPending_ = true;
+      return;
+    }
+    const LV2_Atom *index = nullptr, *normalized = nullptr, *name = nullptr;
+    lv2_atom_object_get(message, uris_->index, &index, uris_->normalized, &normalized, uris_->name,
+                        &name, 0);
     if (!index || index->type != uris_->atomInt || index->size != sizeof(int32_t)) return;
     const int32_t i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
-    if (message->body.otype == uris_->learn) {
+    if (message->body.otype == uris_->selectProgram && i >= 0 && i < Effect::kProgramCount) {
+      effect_.selectProgram(i);
+      for (int p = 0; p < kNumParams; ++p)
+        expectedBits_[p] = std::bit_cast<uint32_t>(params().normalizedToPlain(p, effect_.value(p)));
+      programPending_ = true;
+    } else if (message->body.otype == uris_->renameProgram && i == effect_.program()) {
+      if (const char* text = nameOf(name)) {
+        effect_.renameProgram(text);
+        namesPending_.fetch_or(1u << i, relaxed);
+      }
+    } else if (message->body.otype == uris_->learn) {
       effect_.toggleLearn(i);
     } else if (message->body.otype == uris_->setParameter && i >= 0 && i < kNumParams &&
                normalized && normalized->type == uris_->atomFloat &&
@@ -296,8 +330,19 @@ class VarnelLv2 {
     }
   }
 
+  // The text of a name in a message: a terminated atom:String of at most
+  // kMaxNameBytes; null for anything else.
+  const char* nameOf(const LV2_Atom* name) const {
+    constexpr uint32_t kMaxNameBytes = 256;
+    if (!name || name->type != uris_->atomString || name->size == 0 || name->size > kMaxNameBytes)
+      return nullptr;
+    const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(name));
+    return text[name->size - 1] == 0 ? text : nullptr;
+  }
+
   // Reports what changed since the last run. What does not fit in the host's
-  // buffer stays pending for the next run.
+  // buffer stays pending for the next run; the current program only once
+  // the values it moved are out, so the UI has them when it hears of it.
   void writeNotifications() {
     if (!notify_ || !uris_) return;
     const uint32_t capacity = notify_->atom.size;
@@ -305,16 +350,58 @@ class VarnelLv2 {
     LV2_Atom_Forge_Frame sequence;
     if (!lv2_atom_forge_sequence_head(&forge_, &sequence, 0)) return;
 
+    bool complete = true;
     const uint32_t pending = reporter_.takePending();
     for (int i = 0; i < kNumParams; ++i) {
       if (!(pending & (1u << i))) continue;
       if (!writeParameter(i)) {
         reporter_.putBack(pending & ~((1u << i) - 1));
+        complete = false;
         break;
       }
     }
     if (reporter_.takeHighlight() && !writeHighlight()) reporter_.putBackHighlight();
+    const uint32_t names = namesPending_.load(relaxed) ? namesPending_.exchange(0, relaxed) : 0;
+    for (int p = 0; p < Effect::kProgramCount; ++p) {
+      if (!(names & (1u << p))) continue;
+      if (!writeProgramName(p)) {
+        namesPending_.fetch_or(names & ~((1u << p) - 1), relaxed);
+        break;
+      }
+    }
+    const int program = effect_.program();
+    if (complete && (programPending_ || program != reportedProgram_) &&
+        writeCurrentProgram(program)) {
+      programPending_ = false;
+      reportedProgram_ = program;
+    }
     lv2_atom_forge_pop(&forge_, &sequence);
+  }
+
+  bool writeProgramName(int program) {
+    char name[Effect::kProgramNameSize];
+    effect_.programName(program, name);
+    LV2_Atom_Forge_Frame frame;
+    if (!lv2_atom_forge_frame_time(&forge_, 0) ||
+        !lv2_atom_forge_object(&forge_, &frame, 0, uris_->programName))
+      return false;
+    const bool ok = lv2_atom_forge_key(&forge_, uris_->index) &&
+                    lv2_atom_forge_int(&forge_, program) &&
+                    lv2_atom_forge_key(&forge_, uris_->name) &&
+                    lv2_atom_forge_string(&forge_, name, static_cast<uint32_t>(std::strlen(name)));
+    lv2_atom_forge_pop(&forge_, &frame);
+    return ok;
+  }
+
+  bool writeCurrentProgram(int program) {
+    LV2_Atom_Forge_Frame frame;
+    if (!lv2_atom_forge_frame_time(&forge_, 0) ||
+        !lv2_atom_forge_object(&forge_, &frame, 0, uris_->currentProgram))
+      return false;
+    const bool ok =
+        lv2_atom_forge_key(&forge_, uris_->index) && lv2_atom_forge_int(&forge_, program);
+    lv2_atom_forge_pop(&forge_, &frame);
+    return ok;
   }
 
   bool writeParameter(int index) {
@@ -371,6 +458,13 @@ class VarnelLv2 {
   const LV2_Atom_Sequence* control_ = nullptr;
   LV2_Atom_Sequence* notify_ = nullptr;
   uint32_t seenBits_[kNumParams];
+  // The port values that follow a program the UI chose (kUnseen: none).
+  uint32_t expectedBits_[kNumParams];
+  // The program the UI last heard of, and whether to tell it again (the
+  // audio thread's own); the names it should hear (a bit per program).
+  int reportedProgram_ = 0;
+  bool programPending_ = false;
+  std::atomic<uint32_t> namesPending_{0};
   std::atomic<bool> adoptPorts_{false};
   std::atomic<bool> forcePorts_{false};
 };

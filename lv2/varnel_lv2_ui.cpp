@@ -8,7 +8,11 @@
 // - the DSP's reports (every parameter move, MIDI ones included, and the
 //   learn outline) arrive from its notify port;
 // - a scale the user chooses in the window is asked of the host through
-//   ui:resize, keeping the same window.
+//   ui:resize, keeping the same window;
+// - a program chosen in the window is asked of the DSP, and its values are
+//   written to the control ports once the DSP has switched.
+#include "lv2/varnel_lv2_ui.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -19,172 +23,211 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "editor/editor_controller.h"
-#include "editor/lattice2_editor.h"
-#include "lv2/varnel_lv2_uris.h"
-#include "plugin/factory_programs.h"
+#include "formats/editor_programs.h"
+
+namespace varnel::lv2 {
 
 namespace {
-
-using namespace varnel::lv2;
 
 // Conversions between port units and normalized values.
 const Lattice2ParameterManager& params() { return Lattice2ParameterManager::shared(); }
 
-class VarnelLv2Ui final : public EditorController {
- public:
-  VarnelLv2Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller,
-              LV2_URID_Map* map, const LV2UI_Touch* touch, const LV2UI_Resize* resize)
-      : layout_{channels}, write_(write), controller_(controller), touch_(touch), resize_(resize) {
-    const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
-    atomEventTransfer_ = m(LV2_ATOM__eventTransfer);
-    atomObject_ = m(LV2_ATOM__Object);
-    atomInt_ = m(LV2_ATOM__Int);
-    atomFloat_ = m(LV2_ATOM__Float);
-    patchGet_ = m(LV2_PATCH__Get);
-    learn_ = m(kLearnType);
-    setParameter_ = m(kSetParameterType);
-    parameterChange_ = m(kParameterChangeType);
-    highlight_ = m(kHighlightType);
-    index_ = m(kIndexKey);
-    normalized_ = m(kNormalizedKey);
-    lv2_atom_forge_init(&forge_, map);
-    // Until the DSP answers: program 0, as a new instance starts.
-    for (int i = 0; i < kNumParams; ++i)
-      values_[i] = params().plainToNormalized(i, kFactoryPrograms[0].plain[i]);
-  }
-  ~VarnelLv2Ui() { editor_.close(); }
+// What a program record keeps of a name.
+constexpr size_t kNameLength = 23;
 
-  LV2UI_Widget open(void* parent) {
-    editor_.open(parent);
-    // The window, then everything it must show: current values and outline.
-    sendObject(patchGet_, -1, nullptr);
-    return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(editor_.nativeWindow()));
-  }
-  void setScale(double scale) { editor_.setScale(scale); }
-  void setRate(float rate) {
-    if (rate > 0.0f) rate_ = rate;
-  }
-  float sampleRate() const override { return rate_; }
-  int width() const { return editor_.width(); }
-  int height() const { return editor_.height(); }
-  int idle() {
-    editor_.idle();
-    return 0;
-  }
+}  // namespace
 
-  // The host: a control port's value (the host's own or ours echoed), or a
-  // message from the notify port.
-  void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    const int p = static_cast<int>(port);
-    if (p < kNumParams && format == 0 && size == sizeof(float)) {
-      const float plain = *static_cast<const float*>(buffer);
-      // Our own value echoed back would only lose precision.
-      if (plain == params().normalizedToPlain(p, values_[p])) return;
-      show(p, params().plainToNormalized(p, plain));
-    } else if (p == layout_.notify() && format == atomEventTransfer_) {
-      const auto* atom = static_cast<const LV2_Atom*>(buffer);
-      if (atom->type == atomObject_) readReport(reinterpret_cast<const LV2_Atom_Object*>(atom));
-    }
-  }
+VarnelLv2Ui::VarnelLv2Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller,
+                         LV2_URID_Map* map, const LV2UI_Touch* touch, const LV2UI_Resize* resize)
+    : layout_{channels}, write_(write), controller_(controller), touch_(touch), resize_(resize) {
+  const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
+  atomEventTransfer_ = m(LV2_ATOM__eventTransfer);
+  atomObject_ = m(LV2_ATOM__Object);
+  atomInt_ = m(LV2_ATOM__Int);
+  atomFloat_ = m(LV2_ATOM__Float);
+  atomString_ = m(LV2_ATOM__String);
+  patchGet_ = m(LV2_PATCH__Get);
+  learn_ = m(kLearnType);
+  setParameter_ = m(kSetParameterType);
+  parameterChange_ = m(kParameterChangeType);
+  highlight_ = m(kHighlightType);
+  index_ = m(kIndexKey);
+  normalized_ = m(kNormalizedKey);
+  getPrograms_ = m(kGetProgramsType);
+  selectProgram_ = m(kSelectProgramType);
+  renameProgram_ = m(kRenameProgramType);
+  currentProgram_ = m(kCurrentProgramType);
+  programName_ = m(kProgramNameType);
+  name_ = m(kNameKey);
+  lv2_atom_forge_init(&forge_, map);
+  // Until the DSP answers: program 0, as a new instance starts.
+  for (int i = 0; i < kNumParams; ++i)
+    values_[i] = params().plainToNormalized(i, kFactoryPrograms[0].plain[i]);
+  for (int p = 0; p < kFactoryProgramCount; ++p) names_[p] = kFactoryPrograms[p].name;
+}
 
-  // EditorController: the window asks, on the UI thread.
-  float parameterValue(int index) const override {
-    return index >= 0 && index < kNumParams ? values_[index] : 0.0f;
+VarnelLv2Ui::~VarnelLv2Ui() { editor_.close(); }
+
+LV2UI_Widget VarnelLv2Ui::open(void* parent) {
+  editor_.open(parent);
+  // The window, then everything it must show: current values and outline,
+  // the program and the names.
+  sendObject(patchGet_, -1, nullptr);
+  sendObject(getPrograms_, -1, nullptr);
+  return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(editor_.nativeWindow()));
+}
+
+void VarnelLv2Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+  const int p = static_cast<int>(port);
+  if (p < kNumParams && format == 0 && size == sizeof(float)) {
+    const float plain = *static_cast<const float*>(buffer);
+    // Our own value echoed back would only lose precision.
+    if (plain == params().normalizedToPlain(p, values_[p])) return;
+    show(p, params().plainToNormalized(p, plain));
+  } else if (p == layout_.notify() && format == atomEventTransfer_ && size >= sizeof(LV2_Atom)) {
+    const auto* atom = static_cast<const LV2_Atom*>(buffer);
+    if (atom->type == atomObject_ && size >= lv2_atom_total_size(atom))
+      readReport(reinterpret_cast<const LV2_Atom_Object*>(atom));
   }
-  void beginGesture(int index) override {
-    if (index < 0 || index >= kNumParams) return;
-    gesture_ = index;
-    heldValue_ = -1.0f;
-    if (touch_) touch_->touch(touch_->handle, index, true);
+}
+
+float VarnelLv2Ui::parameterValue(int index) const {
+  return index >= 0 && index < kNumParams ? values_[index] : 0.0f;
+}
+
+void VarnelLv2Ui::beginGesture(int index) {
+  if (index < 0 || index >= kNumParams) return;
+  gesture_ = index;
+  heldValue_ = -1.0f;
+  if (touch_) touch_->touch(touch_->handle, index, true);
+}
+
+void VarnelLv2Ui::changeParameter(int index, float normalized) {
+  if (index < 0 || index >= kNumParams) return;
+  values_[index] = normalized;
+  // The port first (the host sees, shows and records it), then the exact
+  // value for the DSP.
+  writePort(index, normalized);
+  sendObject(setParameter_, index, &normalized);
+}
+
+void VarnelLv2Ui::endGesture(int index) {
+  if (index < 0 || index >= kNumParams) return;
+  if (index == gesture_) {
+    gesture_ = -1;
+    if (heldValue_ >= 0.0f) values_[index] = heldValue_;
   }
-  void changeParameter(int index, float normalized) override {
-    if (index < 0 || index >= kNumParams) return;
+  if (touch_) touch_->touch(touch_->handle, index, false);
+}
+
+void VarnelLv2Ui::toggleLearn(int index) { sendObject(learn_, index, nullptr); }
+
+bool VarnelLv2Ui::requestWindowSize(int width, int height) {
+  return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
+}
+
+std::string VarnelLv2Ui::programName(int program) const {
+  return program >= 0 && program < kFactoryProgramCount ? names_[program] : std::string();
+}
+
+void VarnelLv2Ui::selectProgram(int program) {
+  if (program < 0 || program >= kFactoryProgramCount) return;
+  requested_ = program;
+  sendObject(selectProgram_, program, nullptr);
+}
+
+bool VarnelLv2Ui::renameProgram(const std::string& name) {
+  const std::string kept = name.substr(0, std::min(name.size(), kNameLength));
+  names_[program_] = kept;
+  sendObject(renameProgram_, program_, nullptr, &kept);
+  return true;
+}
+
+std::vector<std::string> VarnelLv2Ui::userPrograms() const { return formats::userProgramNames(); }
+
+bool VarnelLv2Ui::loadUserProgram(const std::string& name) {
+  return formats::applyUserProgram(*this, name);
+}
+
+bool VarnelLv2Ui::saveUserProgram(const std::string& name) {
+  return formats::saveUserProgramValues(name, values_);
+}
+
+// While a knob is turned, the host echoes earlier port values and the
+// DSP reports moves the knob has already passed: the knob's own value
+// stays the one shown (the editor holds the knob likewise), and the
+// latest arrival is taken when the gesture ends.
+void VarnelLv2Ui::show(int index, float normalized) {
+  if (index == gesture_)
+    heldValue_ = normalized;
+  else
     values_[index] = normalized;
-    // The port first (the host sees, shows and records it), then the exact
-    // value for the DSP.
-    const float plain = params().normalizedToPlain(index, normalized);
-    write_(controller_, index, sizeof plain, 0, &plain);
-    sendObject(setParameter_, index, &normalized);
-  }
-  void endGesture(int index) override {
-    if (index < 0 || index >= kNumParams) return;
-    if (index == gesture_) {
-      gesture_ = -1;
-      if (heldValue_ >= 0.0f) values_[index] = heldValue_;
-    }
-    if (touch_) touch_->touch(touch_->handle, index, false);
-  }
-  void toggleLearn(int index) override { sendObject(learn_, index, nullptr); }
-  // Through ui:resize; a host without it cannot follow a new scale.
-  bool requestWindowSize(int width, int height) override {
-    return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
-  }
+  editor_.parameterChanged(index, normalized);
+}
 
- private:
-  // While a knob is turned, the host echoes earlier port values and the
-  // DSP reports moves the knob has already passed: the knob's own value
-  // stays the one shown (the editor holds the knob likewise), and the
-  // latest arrival is taken when the gesture ends.
-  void show(int index, float normalized) {
-    if (index == gesture_)
-      heldValue_ = normalized;
-    else
-      values_[index] = normalized;
-    editor_.parameterChanged(index, normalized);
+void VarnelLv2Ui::readReport(const LV2_Atom_Object* report) {
+  const LV2_Atom *index = nullptr, *normalized = nullptr, *name = nullptr;
+  lv2_atom_object_get(report, index_, &index, normalized_, &normalized, name_, &name, 0);
+  if (!index || index->type != atomInt_ || index->size != sizeof(int32_t)) return;
+  const int i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
+  const LV2_URID type = report->body.otype;
+  if (type == parameterChange_ && normalized && normalized->type == atomFloat_ &&
+      normalized->size == sizeof(float) && i >= 0 && i < kNumParams) {
+    show(i, reinterpret_cast<const LV2_Atom_Float*>(normalized)->body);
+  } else if (type == highlight_) {
+    editor_.highlightControl(i, i >= 0);
+  } else if (type == currentProgram_ && i >= 0 && i < kFactoryProgramCount) {
+    programReported(i);
+  } else if (type == programName_ && i >= 0 && i < kFactoryProgramCount && name &&
+             name->type == atomString_ && name->size > 0) {
+    const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(name));
+    names_[i].assign(text, strnlen(text, std::min<size_t>(name->size, kNameLength)));
   }
+}
 
-  void readReport(const LV2_Atom_Object* report) {
-    const LV2_Atom *index = nullptr, *normalized = nullptr;
-    lv2_atom_object_get(report, index_, &index, normalized_, &normalized, 0);
-    if (!index || index->type != atomInt_) return;
-    const int i = reinterpret_cast<const LV2_Atom_Int*>(index)->body;
-    if (report->body.otype == parameterChange_ && normalized && normalized->type == atomFloat_ &&
-        i >= 0 && i < kNumParams) {
-      show(i, reinterpret_cast<const LV2_Atom_Float*>(normalized)->body);
-    } else if (report->body.otype == highlight_) {
-      editor_.highlightControl(i, i >= 0);
-    }
+// The DSP reports the program after the values it moved, so they are here
+// already: the ports follow the program the user chose. (The host's own
+// program changes, presets and restored sessions, set the ports itself.)
+void VarnelLv2Ui::programReported(int program) {
+  program_ = program;
+  if (program != requested_) return;
+  requested_ = -1;
+  for (int i = 0; i < kNumParams; ++i) writePort(i, values_[i]);
+}
+
+void VarnelLv2Ui::writePort(int index, float normalized) {
+  const float plain = params().normalizedToPlain(index, normalized);
+  write_(controller_, index, sizeof plain, 0, &plain);
+}
+
+void VarnelLv2Ui::sendObject(LV2_URID type, int index, const float* normalized,
+                             const std::string* name) {
+  alignas(8) uint8_t buffer[160];
+  lv2_atom_forge_set_buffer(&forge_, buffer, sizeof buffer);
+  LV2_Atom_Forge_Frame frame;
+  auto* message = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge_, &frame, 0, type));
+  if (index >= 0) {
+    lv2_atom_forge_key(&forge_, index_);
+    lv2_atom_forge_int(&forge_, index);
   }
-
-  // One object to the DSP's control port: `type` with an index (if >= 0)
-  // and a normalized value (if given).
-  void sendObject(LV2_URID type, int index, const float* normalized) {
-    alignas(8) uint8_t buffer[128];
-    lv2_atom_forge_set_buffer(&forge_, buffer, sizeof buffer);
-    LV2_Atom_Forge_Frame frame;
-    auto* message = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge_, &frame, 0, type));
-    if (index >= 0) {
-      lv2_atom_forge_key(&forge_, index_);
-      lv2_atom_forge_int(&forge_, index);
-    }
-    if (normalized) {
-      lv2_atom_forge_key(&forge_, normalized_);
-      lv2_atom_forge_float(&forge_, *normalized);
-    }
-    lv2_atom_forge_pop(&forge_, &frame);
-    write_(controller_, layout_.control(), lv2_atom_total_size(message), atomEventTransfer_,
-           message);
+  if (normalized) {
+    lv2_atom_forge_key(&forge_, normalized_);
+    lv2_atom_forge_float(&forge_, *normalized);
   }
+  if (name) {
+    lv2_atom_forge_key(&forge_, name_);
+    lv2_atom_forge_string(&forge_, name->c_str(), static_cast<uint32_t>(name->size()));
+  }
+  lv2_atom_forge_pop(&forge_, &frame);
+  write_(controller_, layout_.control(), lv2_atom_total_size(message), atomEventTransfer_, message);
+}
 
-  const PortLayout layout_;
-  LV2UI_Write_Function write_;
-  LV2UI_Controller controller_;
-  const LV2UI_Touch* touch_;    // null: the host does not want gestures
-  const LV2UI_Resize* resize_;  // null: the host does not take size requests
-  LV2_URID atomEventTransfer_, atomObject_, atomInt_, atomFloat_, patchGet_;
-  LV2_URID learn_, setParameter_, parameterChange_, highlight_, index_, normalized_;
-  LV2_Atom_Forge forge_{};
-  float values_[kNumParams];  // normalized, as the DSP last reported or the knobs set
-  float rate_ = 48000.0f;     // the host's rate when it tells (most run at 48 kHz)
-  int gesture_ = -1;          // the parameter whose knob is being turned, or -1
-  float heldValue_ = -1.0f;   // the latest value that arrived for it meanwhile, or -1
-  Lattice2Editor editor_{*this};
-};
+namespace {
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   for (; features && *features; ++features)
@@ -251,7 +294,9 @@ const LV2UI_Descriptor kDescriptor = {kUiUri, instantiate, cleanup, portEvent, e
 
 }  // namespace
 
+}  // namespace varnel::lv2
+
 extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(
     uint32_t index) {
-  return index == 0 ? &kDescriptor : nullptr;
+  return index == 0 ? &varnel::lv2::kDescriptor : nullptr;
 }

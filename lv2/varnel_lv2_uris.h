@@ -36,6 +36,22 @@ inline constexpr const char* kIndexKey = VARNEL_LV2_NS "index";            // at
 inline constexpr const char* kNormalizedKey = VARNEL_LV2_NS "normalized";  // atom:Float
 inline constexpr const char* kValueKey = VARNEL_LV2_NS "value";            // atom:Float
 
+// Programs. The UI sends GetPrograms (report them all), SelectProgram
+// (index: the program) and RenameProgram (index: the current program,
+// name); the plug-in reports CurrentProgram (index) when the program
+// changes, after every SelectProgram and on GetPrograms, always after the
+// values it moved, and ProgramName (index, name) for every program on
+// GetPrograms and after a restored state, for one after its rename. After a
+// SelectProgram the UI writes the program's values to the control ports, so
+// the host's port values follow; the plug-in takes those exact values as
+// already applied.
+inline constexpr const char* kGetProgramsType = VARNEL_LV2_NS "GetPrograms";
+inline constexpr const char* kSelectProgramType = VARNEL_LV2_NS "SelectProgram";
+inline constexpr const char* kRenameProgramType = VARNEL_LV2_NS "RenameProgram";
+inline constexpr const char* kCurrentProgramType = VARNEL_LV2_NS "CurrentProgram";
+inline constexpr const char* kProgramNameType = VARNEL_LV2_NS "ProgramName";
+inline constexpr const char* kNameKey = VARNEL_LV2_NS "name";  // atom:String, at most 23 characters
+
 inline constexpr int kNumParams = Lattice2ParameterManager::kNumParams;
 
 // Port indexes: the seventeen controls first, in parameter order, so a

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
-#include <system_error>
 
-#include "formats/user_presets.h"
+#include "formats/program_files.h"
 #include "tools/command_options.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -79,21 +78,24 @@ std::string kindText(const PresetFile& preset) {
 
 // The program's name --user NAME gives: NAME without a .fxp extension.
 std::string userProgramName(std::string name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-    throw UsageError("--user takes a name for the program file, without a folder: '" + name + "'");
-  const std::string ext = lowerExtension(name);
-  if (ext == ".fxb")
-    throw UsageError(name + ": your preset folder holds programs (.fxp), not banks");
-  if (ext == ".fxp") name.resize(name.size() - ext.size());
+  switch (formats::userProgramStem(name)) {
+    case formats::ProgramNameProblem::kNotAFileName:
+      throw UsageError("--user takes a name for the program file, without a folder: '" + name +
+                       "'");
+    case formats::ProgramNameProblem::kBank:
+      throw UsageError(name + ": your preset folder holds programs (.fxp), not banks");
+    case formats::ProgramNameProblem::kNone:
+      break;
+  }
   return name;
 }
 
 // Its file: NAME.fxp in the user's preset folder.
 std::string userProgramPath(const std::string& name) {
-  const std::string folder = formats::userPresetFolder();
-  if (folder.empty())
+  const std::string path = formats::userProgramPath(name);
+  if (path.empty())
     throw ToolError("no preset folder: neither XDG_DATA_HOME nor HOME is an absolute path");
-  return folder + "/" + name + ".fxp";
+  return path;
 }
 
 int save(const CommandContext& ctx, const ParsedArguments& args) {
@@ -125,10 +127,9 @@ int save(const CommandContext& ctx, const ParsedArguments& args) {
            : encodeProgramFile(version, plugin->numParams(), plugin->programName(), chunk);
   if (user) {
     // The folder is made on the first save into it.
-    const std::string folder = std::filesystem::path(output).parent_path().string();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw ToolError(folder + ": cannot make the folder (" + error.message() + ")");
+    std::string error;
+    if (!formats::makeFolder(std::filesystem::path(output).parent_path().string(), &error))
+      throw ToolError(error);
   }
   OutputFile file(output);
   file.write(bytes.data(), bytes.size());

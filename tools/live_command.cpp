@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "editor/lattice2_editor.h"
-#include "formats/embedded_editor.h"
 #include "tools/command_options.h"
+#include "tools/live_editor_controller.h"
 #include "tools/live_engine.h"
 #include "tools/output_file.h"
 #include "tools/parameter_table.h"
@@ -89,28 +89,6 @@ struct LiveOptions {
   std::string plugin;
   std::vector<std::string> connectIn;
   std::vector<std::string> connectOut;
-};
-
-// The editor's way to the effect, in this process: values, texts and learn
-// straight from the effect. The JACK application has no host to tell of
-// gestures.
-class LiveEditorController final : public formats::EffectEditorController {
- public:
-  explicit LiveEditorController(Effect& effect) : EffectEditorController(effect) {}
-
-  // The application has no host to bypass it: the editor's menu does.
-  bool offersBypass() const override { return true; }
-  bool isBypassed() const override { return effect_.isBypassed(); }
-  void setBypassed(bool on) override { effect_.setBypass(on); }
-
-  // The application's own window follows the editor's size.
-  bool requestWindowSize(int width, int height) override {
-    if (!window) return false;
-    window->resize(width, height);
-    return true;
-  }
-
-  TopLevelWindow* window = nullptr;  // set once the window exists
 };
 
 // The bank and current program the effect starts with: the state file, then
@@ -231,7 +209,10 @@ std::unique_ptr<EditorWindow> openEditor(Effect& effect, const LiveOptions& opti
   shown->editor->setScale(options.scale);
   shown->window = std::make_unique<TopLevelWindow>(shown->display.get(), shown->editor->width(),
                                                    shown->editor->height(), title.c_str());
-  shown->controller->window = shown->window.get();
+  shown->controller->resizeWindow = [window = shown->window.get()](int width, int height) {
+    window->resize(width, height);
+    return true;
+  };
   shown->editor->open(shown->window->handle());
   return shown;
 }

@@ -1,70 +1,22 @@
 #include "tools/output_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <vector>
+#include <system_error>
 
 #include "tools/tool_error.h"
 
 namespace varnel::tool {
 
-namespace {
-
-std::string systemError() { return std::strerror(errno); }
-
-// mkstemp creates files readable by the owner only; outputs get the usual
-// permissions of a new file under the process's umask.
-mode_t newFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = umask(022);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
-}  // namespace
-
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  const std::filesystem::path target(path_);
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = mkstemp(name.data());
-  if (fd_ < 0)
-    throw ToolError(path_ + ": cannot write in " + dir.string() + " (" + systemError() + ")");
-  tempPath_ = name.data();
-  fchmod(fd_, newFileMode());
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!committed_) unlink(tempPath_.c_str());
+OutputFile::OutputFile(std::string path) : file_(std::move(path)) {
+  if (!file_.ok()) throw ToolError(file_.error());
 }
 
 void OutputFile::write(const void* data, size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw ToolError(path_ + ": write failed (" + systemError() + ")");
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
+  if (!file_.write(data, size)) throw ToolError(file_.error());
 }
 
 void OutputFile::commit() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) throw ToolError(path_ + ": write failed (" + systemError() + ")");
-  if (rename(tempPath_.c_str(), path_.c_str()) != 0)
-    throw ToolError(path_ + ": cannot replace (" + systemError() + ")");
-  committed_ = true;
+  if (!file_.commit()) throw ToolError(file_.error());
 }
 
 void refuseToOverwrite(const std::string& input, const std::string& output) {

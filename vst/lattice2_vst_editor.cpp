@@ -1,5 +1,8 @@
 #include "vst/lattice2_vst_editor.h"
 
+#include <cstring>
+
+#include "formats/editor_programs.h"
 #include "plugin/lattice2.h"
 
 void attachVstEditor(Lattice2& effect) { effect.setView(new Lattice2VstEditor(&effect)); }
@@ -66,3 +69,41 @@ bool Lattice2VstEditor::requestWindowSize(int width, int height) {
 int Lattice2VstEditor::midiController(int index) const { return lattice->controllerNumber(index); }
 
 float Lattice2VstEditor::sampleRate() const { return lattice->currentSampleRate(); }
+
+int Lattice2VstEditor::programCount() const { return Lattice2::kNumPrograms; }
+
+int Lattice2VstEditor::currentProgram() const { return lattice->getProgram(); }
+
+std::string Lattice2VstEditor::programName(int program) const {
+  char name[kVstMaxProgNameLen + 1] = {};
+  if (!lattice->getProgramNameIndexed(0, program, name)) return {};
+  return name;
+}
+
+void Lattice2VstEditor::selectProgram(int program) {
+  lattice->dispatcher(effSetProgram, 0, program, nullptr, 0.0f);
+}
+
+bool Lattice2VstEditor::renameProgram(const std::string& name) {
+  // Bounded as a host's text is; the effect keeps 23 characters of it.
+  char text[kVstMaxProgNameLen + 1] = {};
+  std::strncpy(text, name.c_str(), kVstMaxProgNameLen);
+  lattice->dispatcher(effSetProgramName, 0, 0, text, 0.0f);
+  return true;
+}
+
+std::vector<std::string> Lattice2VstEditor::userPrograms() const {
+  return varnel::formats::userProgramNames();
+}
+
+bool Lattice2VstEditor::loadUserProgram(const std::string& name) {
+  return varnel::formats::applyUserProgram(*this, name);
+}
+
+bool Lattice2VstEditor::saveUserProgram(const std::string& name) {
+  void* record = nullptr;
+  const VstInt32 size = lattice->getChunk(&record, true);
+  if (!record || size <= 0) return false;
+  return varnel::formats::saveUserProgram(
+      name, {static_cast<const uint8_t*>(record), static_cast<size_t>(size)});
+}

@@ -7,6 +7,9 @@
 // the effect's base owns and deletes it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "editor/editor_controller.h"
 #include "editor/lattice2_editor.h"
 #include "plugin/lattice2_view.h"
@@ -46,6 +49,18 @@ class Lattice2VstEditor final : public AEffEditor, public Lattice2View, public E
   float sampleRate() const override;
   // Through audioMasterSizeWindow; a host that does not answer it refuses.
   bool requestWindowSize(int width, int height) override;
+  // Programs go through the effect's dispatcher, as the host's own
+  // effSetProgram and effSetProgramName do, so the host hears of them
+  // through audioMasterUpdateDisplay.
+  int programCount() const override;
+  int currentProgram() const override;
+  std::string programName(int program) const override;
+  void selectProgram(int program) override;
+  bool renameProgram(const std::string& name) override;
+  // The user's folder (formats/editor_programs.h): values as gestures.
+  std::vector<std::string> userPrograms() const override;
+  bool loadUserProgram(const std::string& name) override;
+  bool saveUserProgram(const std::string& name) override;
 
  private:
   Lattice2* lattice;

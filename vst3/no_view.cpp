@@ -7,5 +7,6 @@ v3_plugin_view** createEditorView(VarnelVst3&) { return nullptr; }
 void destroyEditor(VarnelVst3&) {}
 void viewParameterChanged(VarnelVst3&, int, float) {}
 void viewHighlight(VarnelVst3&, int, bool) {}
+EditorController* editorController(VarnelVst3&) { return nullptr; }
 
 }  // namespace varnel::vst3

@@ -709,6 +709,28 @@ void VarnelVst3::endGesture(int index) {
   methodsOf(handler).end_edit(handler, static_cast<v3_param_id>(index));
 }
 
+void VarnelVst3::editorSelectProgram(int program) {
+  if (program < 0 || program >= Effect::kProgramCount) return;
+  const double value = static_cast<double>(program) / kProgramSteps;
+  if (handler) {
+    methodsOf(handler).begin_edit(handler, kProgramParamId);
+    methodsOf(handler).perform_edit(handler, kProgramParamId, value);
+    methodsOf(handler).end_edit(handler, kProgramParamId);
+  }
+  if (handler && processing.load(std::memory_order_acquire)) return;
+  // Nothing would bring it back: the effect switches now, and the host,
+  // told by the edit, hears of the program no second time.
+  effect_.selectProgram(program);
+  hostKnownProgram.store(static_cast<float>(value), relaxed);
+}
+
+void VarnelVst3::editorRenameProgram(const char* name) {
+  effect_.renameProgram(name);
+  // The Program parameter's texts are the programs' names.
+  if (handler) methodsOf(handler).restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
+  if (handler2) methodsOf(handler2).set_dirty(handler2, 1);
+}
+
 void VarnelVst3::toggleLearn(int index) {
   // Cancelling a bound knob's learn removes its binding: the session changed.
   if (effect_.toggleLearn(index) && handler2) methodsOf(handler2).set_dirty(handler2, 1);

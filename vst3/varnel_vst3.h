@@ -18,6 +18,8 @@
 #include "plugin/lattice2_view.h"
 #include "vst3/vst3_abi.h"
 
+class EditorController;
+
 namespace varnel::vst3 {
 
 // The class id hosts store in their sessions: never change it.
@@ -98,6 +100,12 @@ class VarnelVst3 final : public Lattice2View {
   void changeParameter(int index, float normalized);
   void endGesture(int index);
   void toggleLearn(int index);
+  // A program the editor chose reaches the host as an edit of the Program
+  // parameter; the processor selects it when the host passes it back, as
+  // the host's own change (at once when nothing processes or no host
+  // listens). A rename has the host read the values' texts again.
+  void editorSelectProgram(int program);
+  void editorRenameProgram(const char* name);
   // Tells the host the session changed after a controller was learned
   // (UI thread; the processor only flags it).
   void reportLearnedBindings();
@@ -159,6 +167,9 @@ v3_plugin_view** createEditorView(VarnelVst3& plugin);
 void destroyEditor(VarnelVst3& plugin);
 void viewParameterChanged(VarnelVst3& plugin, int index, float normalized);
 void viewHighlight(VarnelVst3& plugin, int index, bool on);
+// What the window asks of the plug-in, once a view was made (null before,
+// and without the editor); tests drive it directly.
+EditorController* editorController(VarnelVst3& plugin);
 // IUnitInfo's table: the root unit and the program list
 // (varnel_vst3_units.cpp).
 const void* unitInfoTable();

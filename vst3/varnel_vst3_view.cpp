@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "formats/embedded_editor.h"
 #include "vst3/varnel_vst3.h"
@@ -38,6 +39,12 @@ class Vst3Editor final : public formats::EmbeddedEditor {
   }
   void endGesture(int index) override { plugin.endGesture(index); }
   void toggleLearn(int index) override { plugin.toggleLearn(index); }
+  // A chosen program reaches the host as an edit of the Program parameter.
+  void selectProgram(int program) override { plugin.editorSelectProgram(program); }
+  bool renameProgram(const std::string& name) override {
+    plugin.editorRenameProgram(name.c_str());
+    return true;
+  }
   // Through the attached view's frame (IPlugFrame::resizeView).
   bool requestWindowSize(int width, int height) override;
 };
@@ -327,6 +334,10 @@ void viewParameterChanged(VarnelVst3& plugin, int index, float normalized) {
 
 void viewHighlight(VarnelVst3& plugin, int index, bool on) {
   formats::reportHighlight(plugin.editorState(), index, on);
+}
+
+EditorController* editorController(VarnelVst3& plugin) {
+  return plugin.editorState().load(std::memory_order_acquire);
 }
 
 }  // namespace varnel::vst3

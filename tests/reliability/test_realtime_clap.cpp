@@ -1,7 +1,8 @@
 // The CLAP build's audio-thread calls, process, flush and tail.get while
 // active, must not allocate, free, lock or make system calls either:
 // parameter events at offsets (the block split), program changes, MIDI
-// moves and a completed learn, editor gestures handed over, the events
+// moves and a completed learn, editor gestures and program choices handed
+// over, the events
 // reported back to the host, and a Bandwidth move telling the host the tail
 // changed. The host side (our CLAP host) preallocates, so whatever the
 // guard sees comes from the plug-in.
@@ -37,6 +38,8 @@ varnel::clap::VarnelClap& adapter(ClapInstance& c) {
 
 const Step kSteps[] = {
     {"first block", [](ClapInstance&) {}, [](ClapEventList&) {}, 512},
+    {"editor's program choice handed over",
+     [](ClapInstance& c) { adapter(c).editorSelectProgram(2); }, [](ClapEventList&) {}, 64},
     {"values at several offsets", [](ClapInstance&) {},
      [](ClapEventList& l) {
        l.paramValue(0, 15, 0.9).paramValue(17, 1, 0.2).paramValue(300, 14, 0.4);

@@ -1,9 +1,9 @@
 // The LV2 plug-in's run() under the same guard as the VST audio calls: no
 // allocation, release, lock or system call, whatever the host changed
 // between two blocks (ports, state, presets) and whatever arrived on the
-// control port (MIDI, learn requests, the UI asking for everything), while
-// reports fill the notify port and while it asks the host (Ardour's
-// queue_draw) for a new inline picture.
+// control port (MIDI, learn requests, the UI asking for everything or
+// choosing and renaming programs), while reports fill the notify port and
+// while it asks the host (Ardour's queue_draw) for a new inline picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,6 +55,14 @@ const Step kSteps[] = {
      [](Instance& l) { l.controlChange(21, 100); }, 1},
     {"the UI asks for everything", [](Instance&, const SavedState&) {},
      [](Instance& l) { l.askForEverything(); }, 256},
+    {"the UI chooses a program, renames it and asks for the list",
+     [](Instance&, const SavedState&) {},
+     [](Instance& l) {
+       l.programMessage(varnel::lv2::kSelectProgramType, 4);
+       l.programMessage(varnel::lv2::kRenameProgramType, 4, "Renamed");
+       l.programMessage(varnel::lv2::kGetProgramsType, -1);
+     },
+     128},
     {"session state restored",
      [](Instance& l, const SavedState& session) {
        EXPECT_EQ(l.restore(session), LV2_STATE_SUCCESS);

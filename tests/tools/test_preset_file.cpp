@@ -141,6 +141,23 @@ TEST(PresetFile, ReadsTheFloatPerParameterKinds) {
   EXPECT_EQ(bank.programs[2].values[16], 0.5f);
 }
 
+// A writer that knows the values but not the record (the LV2 UI) writes the
+// float-per-parameter kind, laid out as other hosts write it; a name past
+// the field's 27 characters is cut.
+TEST(PresetFile, WritesTheFloatPerParameterKind) {
+  std::vector<float> values(17);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 0.0625f * static_cast<float>(i % 17);
+  const std::string longName(40, 'n');
+  EXPECT_EQ(formats::encodeParameterProgramFile(1, "Soft", values),
+            parameterProgram("Soft", values));
+  EXPECT_EQ(formats::encodeParameterProgramFile(1, longName, values),
+            parameterProgram(longName.substr(0, 27), values));
+  const PresetFile read =
+      parsePresetFile(formats::encodeParameterProgramFile(1, "Soft", values), "s.fxp");
+  ASSERT_EQ(read.programs.size(), 1u);
+  EXPECT_EQ(read.programs[0].values, values);
+}
+
 TEST(PresetFile, RejectsCorruptFilesSayingWhatIsWrong) {
   const struct {
     const char* name;
