@@ -69,6 +69,17 @@ options:
                            the settings go through (default: found next to
                            varnel)
 
+Under a session manager (NSM: nsmd with its GUI, Agordejo, RaySession),
+which starts it as 'varnel-live' (a link to varnel that means 'varnel
+live') with NSM_URL set, it is the session's client: the manager names the
+JACK client and gives the folder the state is loaded from and saved to
+(state.fxb, as --state writes it; gui, whether the window was shown). It
+saves when the manager asks, reports unsaved changes, starts with the
+window hidden unless it was shown when the session was saved, shows and
+hides it at the manager's wish, and closing the window hides it. SIGTERM
+ends it at once without saving. --state, --auto-connect and --name are
+refused there: the session keeps the state, the connections and the name.
+
 Settings apply in this order: the state file, bank preset, program, program
 preset, --set. The state file is written to a temporary file and renamed,
 so a crash never leaves half a file; a damaged state file is refused and
