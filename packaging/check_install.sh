@@ -24,7 +24,7 @@ data=$(folder VARNEL_DATA_INSTALL_DIR) vst3=$(folder VARNEL_VST3_INSTALL_DIR)
 
 DESTDIR=$scratch cmake --install "$build" >/dev/null || fail "cmake --install failed"
 
-expected=("$vst/varnel.so" "$bin/varnel" "$data/man/man1/varnel.1.gz"
+expected=("$vst/varnel.so" "$bin/varnel" "$bin/varnel-live" "$data/man/man1/varnel.1.gz"
           "$data/bash-completion/completions/varnel" "$data/doc/varnel/README.md"
           "$data/doc/varnel/copyright" "$data/doc/varnel/changelog.gz"
           "$data/applications/com.quillon.Varnel.desktop"

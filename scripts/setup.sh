@@ -20,6 +20,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/apt_wait.sh"
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libsndfile1-dev libcairo2-dev libx11-dev libjack-jackd2-dev
+  liblo-dev
   lv2-dev dpf-source
   fonts-dejavu-core
 )

@@ -17,6 +17,7 @@
 #include "tools/command_options.h"
 #include "tools/live_editor_controller.h"
 #include "tools/live_engine.h"
+#include "tools/nsm_session.h"
 #include "tools/output_file.h"
 #include "tools/parameter_table.h"
 #include "tools/plugin_locator.h"
@@ -67,6 +68,17 @@ options:
   --plugin PATH            the VST plug-in whose programs and preset handling
                            the settings go through (default: found next to
                            varnel)
+
+Under a session manager (NSM: nsmd with its GUI, Agordejo, RaySession),
+which starts it as 'varnel-live' (a link to varnel that means 'varnel
+live') with NSM_URL set, it is the session's client: the manager names the
+JACK client and gives the folder the state is loaded from and saved to
+(state.fxb, as --state writes it; gui, whether the window was shown). It
+saves when the manager asks, reports unsaved changes, starts with the
+window hidden unless it was shown when the session was saved, shows and
+hides it at the manager's wish, and closing the window hides it. SIGTERM
+ends it at once without saving. --state, --auto-connect and --name are
+refused there: the session keeps the state, the connections and the name.
 
 Settings apply in this order: the state file, bank preset, program, program
 preset, --set. The state file is written to a temporary file and renamed,
@@ -178,6 +190,14 @@ LiveOptions parseOptions(const ParsedArguments& args) {
                      " port(s) each" + (options.mono ? " with --mono" : ""));
   if (options.autoConnect && (!options.connectIn.empty() || !options.connectOut.empty()))
     throw UsageError("--auto-connect or --connect-in/--connect-out, not both");
+  // A session manager keeps the state in its session, restores the JACK
+  // connections with its patchbay and names the client: these would fight it.
+  if (const char* url = std::getenv("NSM_URL"); url && *url)
+    for (const char* option : {"--state", "--auto-connect", "--name"})
+      if (args.has(option))
+        throw UsageError(std::string(option) +
+                         " is not for a session manager's client (NSM_URL is set): the "
+                         "session keeps the state, connections and name");
   return options;
 }
 
@@ -217,7 +237,53 @@ std::unique_ptr<EditorWindow> openEditor(Effect& effect, const LiveOptions& opti
   return shown;
 }
 
-int run(const ParsedArguments& args, const LiveOptions& options, const CommandContext& ctx) {
+// The manager's wish to show or hide the window. The editor opens at the
+// first show and from then on only hides, as the JACK callback may still be
+// handing it moves. Without a display the window stays hidden.
+template <typename ShowEditor>
+void showOrHideForSession(NsmSession& session, std::unique_ptr<EditorWindow>& shown,
+                          ShowEditor showEditor) {
+  const std::optional<bool> wish = session.takeGuiRequest();
+  if (!wish) return;
+  if (*wish && !shown) {
+    try {
+      showEditor();
+    } catch (const ToolError& e) {
+      std::fprintf(stderr, "varnel live: %s\n", e.what());
+      session.guiChanged(false);
+      return;
+    }
+  } else if (*wish) {
+    shown->window->show();
+  } else if (shown) {
+    shown->window->hide();
+  }
+  session.guiChanged(*wish);
+}
+
+int runOpened(const ParsedArguments& args, const LiveOptions& options, const CommandContext& ctx,
+              NsmSession* session);
+
+int run(const ParsedArguments& args, LiveOptions options, const CommandContext& ctx) {
+  // Under a session manager the session gives the name and the state file,
+  // and hears of every failure before it ends the run.
+  const std::unique_ptr<NsmSession> session = NsmSession::fromEnvironment(options.gui);
+  if (session) {
+    if (!session->waitForOpen()) return 0;
+    options.clientName = session->clientId();
+    options.statePath = session->statePath();
+    session->prepare(&readStateFile);
+  }
+  try {
+    return runOpened(args, options, ctx, session.get());
+  } catch (const std::exception& e) {
+    if (session) session->openFailed(e.what());
+    throw;
+  }
+}
+
+int runOpened(const ParsedArguments& args, const LiveOptions& options, const CommandContext& ctx,
+              NsmSession* session) {
   // Everything the command line asks is checked before the server is asked.
   const StartState start = resolveStartState(args, options, ctx.executablePath);
 
@@ -240,15 +306,17 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
       engine.setEditor(nullptr);
     }
   } detachEditor{engine};
-  if (options.gui) {
+  const auto showEditor = [&] {
     shown = openEditor(engine.effect(), options, name);
     engine.setEditor(shown->editor.get());
-  }
+  };
+  if (options.gui && (!session || session->guiWasShown())) showEditor();
 
   engine.start();
   if (options.autoConnect) engine.autoConnect();
   engine.connectInputs(options.connectIn);
   engine.connectOutputs(options.connectOut);
+  if (session) session->opened(engine.effect(), shown != nullptr);
   ctx.out << "varnel live: running as JACK client '" << name << "' at " << engine.sampleRate()
           << " Hz, " << engine.bufferSize() << " frames per period; Ctrl+C stops it" << std::endl;
 
@@ -258,8 +326,17 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
   int idles = 0;
   bool screenshotTaken = false;
   while (!stopRequested() && !engine.serverGone()) {
+    if (session) {
+      session->idle(engine.effect());
+      if (options.gui) showOrHideForSession(*session, shown, showEditor);
+    }
     if (shown) {
-      if (!shown->window->stillOpen()) break;
+      if (!shown->window->stillOpen()) {
+        // A session's window hides: the manager, not the user, ends a client.
+        if (!session || shown->window->isDestroyed()) break;
+        shown->window->hide();
+        session->guiChanged(false);
+      }
       shown->editor->idle();
       if (!options.screenshot.empty() && ++idles >= kScreenshotIdles && shown->window->isMapped()) {
         screenshotTaken =
@@ -288,14 +365,17 @@ int run(const ParsedArguments& args, const LiveOptions& options, const CommandCo
   }
 
   engine.stop();
-  if (!options.statePath.empty()) saveState(engine.effect(), options.statePath);
+  // A session saves when its manager asks, and never on the way out: the
+  // manager's SIGTERM means quit now, unsaved changes or not.
+  const bool saveOnExit = !options.statePath.empty() && !session;
+  if (saveOnExit) saveState(engine.effect(), options.statePath);
   engine.setEditor(nullptr);
   shown.reset();
   if (engine.serverGone()) {
     const std::string reason = engine.shutdownReason();
     throw ToolError("the JACK server went away" + (reason.empty() ? "" : " (" + reason + ")") +
                     "; Varnel stopped" +
-                    (options.statePath.empty() ? "" : ", its state saved in " + options.statePath));
+                    (saveOnExit ? ", its state saved in " + options.statePath : ""));
   }
   if (!screenshotTaken) ctx.out << "varnel live: stopped" << std::endl;
   return 0;

@@ -53,11 +53,17 @@ void onSignal(int signal) {
 
 int main(int argc, char** argv) {
   using namespace varnel::tool;
-  if (argc < 2) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  // `varnel-live`, a link to varnel, is `varnel live`: a session manager
+  // starts its clients by name, without arguments.
+  const std::string launchedAs = argc > 0 ? argv[0] : "";
+  if (launchedAs.substr(launchedAs.rfind('/') + 1) == "varnel-live")
+    words.insert(words.begin(), "live");
+  if (words.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const std::string command = argv[1];
+  const std::string command = words[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;
@@ -69,7 +75,7 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> args(words.begin() + 1, words.end());
   const CommandContext ctx{std::cout, executablePath()};
   try {
     int code = 2;

@@ -45,6 +45,18 @@ void TopLevelWindow::resize(int width, int height) {
   XFlush(display);
 }
 
+void TopLevelWindow::hide() {
+  if (closed) return;
+  XUnmapWindow(display, window);
+  XFlush(display);
+}
+
+void TopLevelWindow::show() {
+  if (closed) return;
+  XMapRaised(display, window);
+  XFlush(display);
+}
+
 void* TopLevelWindow::handle() const {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
 }
@@ -54,6 +66,7 @@ bool TopLevelWindow::stillOpen() {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MapNotify) mapped = true;
+    if (event.type == UnmapNotify) mapped = false;
     if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteMessage)
       return false;
     if (event.type == DestroyNotify) {

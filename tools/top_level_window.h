@@ -33,6 +33,12 @@ class TopLevelWindow {
   // Reads pending events; false once the user closed the window.
   bool stillOpen();
   bool isMapped() const { return mapped; }
+  // Whether the window itself is gone (not just asked to close).
+  bool isDestroyed() const { return closed; }
+  // Unmaps the window or maps it again, as a session manager hides and
+  // shows an application's window.
+  void hide();
+  void show();
 
  private:
   Display* display;

@@ -1,7 +1,8 @@
 // `varnel live` with its editor, on an Xvfb server of the test's own: the
 // window shows the same editor as `varnel gui` (pixel for pixel), and
 // closing it stops Varnel cleanly with its state saved. Skipped where jackd
-// or Xvfb is missing.
+// or Xvfb is missing. Under a session manager, the window hides and shows
+// at its wish.
 // gtest and our headers before Xlib, whose macros (None, Bool) they would meet.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "../tools/temp_dir.h"
 #include "jack_fixture.h"
+#include "nsm_manager.h"
 #include "plugin/lattice2.h"
 #include "resources/panel_layout.h"
 #include "tools/preset_file.h"
@@ -240,6 +242,82 @@ TEST_F(LiveEditor, AChosenScaleResizesTheWindowAndStaysChosen) {
   }
   EXPECT_NE(fileText(dir.path() / "config" / "varnel" / "editor.conf").find("scale=1.5"),
             std::string::npos);
+}
+
+// Under a session manager the window of a new session starts hidden (none
+// is made), shows and hides at the manager's wish, only hides when the user
+// closes it, and a session saved with it shown starts with it shown. Each
+// change is reported.
+TEST_F(LiveEditor, SessionManagerShowsAndHidesTheWindow) {
+  test::SavedVariable savedUrl("NSM_URL");
+  const std::string session = dir / "Varnel.nGUI";
+  const std::string tool = VARNEL_TOOL_PATH;
+  const std::vector<std::string> command = {tool.substr(0, tool.rfind('/')) + "/varnel-live",
+                                            "--plugin", VARNEL_PLUGIN_PATH};
+  Display* display = screen->display();
+  Window window = 0;
+  const auto viewable = [&](bool expected) {
+    return waitFor(
+        [&] {
+          if (!window) window = findWindow(display, "Varnel.nGUI");
+          XWindowAttributes attributes{};
+          const bool shown = window && XGetWindowAttributes(display, window, &attributes) &&
+                             attributes.map_state == IsViewable;
+          return shown == expected;
+        },
+        10);
+  };
+  const auto join = [&](TestManager& manager, const std::string& log) {
+    setenv("NSM_URL", manager.url().c_str(), 1);
+    auto live = std::make_unique<Child>(command, log);
+    EXPECT_TRUE(manager.take("/nsm/server/announce")) << fileText(log);
+    manager.welcome();
+    manager.open(session, "Varnel.nGUI");
+    EXPECT_TRUE(manager.take("/reply")) << manager.pending() << fileText(log);
+    return live;
+  };
+
+  {
+    TestManager manager;
+    auto live = join(manager, dir / "nsm.log");
+    EXPECT_TRUE(manager.take("/nsm/client/gui_is_hidden")) << manager.pending();
+    EXPECT_EQ(findWindow(display, "Varnel.nGUI"), 0u);
+    const struct {
+      const char* request;  // null: the user closes the window
+      const char* report;
+      bool shown;
+    } steps[] = {
+        {"/nsm/client/show_optional_gui", "/nsm/client/gui_is_shown", true},
+        {"/nsm/client/hide_optional_gui", "/nsm/client/gui_is_hidden", false},
+        {"/nsm/client/show_optional_gui", "/nsm/client/gui_is_shown", true},
+        {nullptr, "/nsm/client/gui_is_hidden", false},
+        {"/nsm/client/show_optional_gui", "/nsm/client/gui_is_shown", true},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.request ? step.request : "closed by the user");
+      if (step.request)
+        manager.send(step.request, "");
+      else
+        askToClose(display, window);
+      EXPECT_TRUE(manager.take(step.report)) << manager.pending();
+      EXPECT_TRUE(viewable(step.shown));
+    }
+    EXPECT_EQ(live->waitExit(0.5), -1) << "closing the window ended the client";
+    manager.send("/nsm/client/save", "");
+    EXPECT_TRUE(manager.take("/reply")) << manager.pending();
+    EXPECT_EQ(fileText(session + "/gui"), "shown\n");
+    live->signal(SIGTERM);
+    EXPECT_EQ(live->waitExit(10), 0) << fileText(dir / "nsm.log");
+  }
+
+  // The session saved with the window shown opens with it shown.
+  window = 0;
+  TestManager manager;
+  auto live = join(manager, dir / "nsm2.log");
+  EXPECT_TRUE(manager.take("/nsm/client/gui_is_shown")) << manager.pending();
+  EXPECT_TRUE(viewable(true));
+  live->signal(SIGTERM);
+  EXPECT_EQ(live->waitExit(10), 0) << fileText(dir / "nsm2.log");
 }
 
 }  // namespace
