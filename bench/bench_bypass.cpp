@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's bypass: what a bypassed instance costs against one that
 // processes, per frame at 48 kHz, stereo blocks of 512 (separate buffers and
 // in place). Past its fade a bypassed instance only copies the input (or,

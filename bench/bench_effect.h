@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the benchmark and the instruction-count driver share: a Varnel effect
 // built directly with a minimal host, on a chosen channel path, and a noise
 // signal to feed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What each plug-in format adds to the effect's own work: the same stereo
 // noise at 44.1 kHz, block 512, through the effect called directly, the VST
 // build through our loader (processReplacing), the LV2 build through its

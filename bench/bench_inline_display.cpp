@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 build's inline picture, as Ardour asks for it in a mixer strip's
 // repaint on its GUI thread: a new picture after a change (the response
 // computed and every pixel drawn) at 80x40, 200x100 and 400x200, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Start-up shared by the benchmark programs.
 #pragma once
 

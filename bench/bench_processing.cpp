@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // processReplacing timed: Varnel's plain and lane-parallel filter bank on
 // each channel path and block size, a bandwidth glide, and peer filter-bank
 // plug-ins from Debian loaded through our host, all at 44.1 kHz. Each

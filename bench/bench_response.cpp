@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's response view: what a change of value costs the
 // user-interface thread at idle (the curve computed, one point per device
 // pixel, then drawn with cairo), at scale 1 and 2. Goal: under 0.5 ms for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What silence after sound costs against the sound itself: stereo, 44.1 kHz,
 // block 512, programs 0, 5 and 7, on the effect's own fast path and on the
 // plain reference, with the processor's floating-point mode as a host that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A fixed amount of audio through Varnel, for counting instructions under
 // callgrind (scripts/callgrind.sh), which counts inside measuredCalls only:
 // the settling before it stays out of the figures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Instructions per stereo frame of one host block (stereo, 512 frames,
 # 44.1 kHz) through each plug-in format, counted by callgrind, and each
 # format's overhead against the VST build: figures that do not move with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Times the main job as a newcomer meets it: HEAD cloned into a new Debian 12
 # system (debootstrap --variant=minbase, so not even a compiler), then
 #   1. scripts/setup.sh build   what the demo installs first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The CLAP binary interface as Varnel uses it: Debian's CLAP 1.1 headers
 // (package dpf-source) for the core and the extensions they carry, completed
 // by our own declarations of what they lack (audio-ports-config, the enum

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A build without the editor: the plug-in offers no GUI.
 #include "clap/varnel_clap_gui.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The CLAP side of Varnel: entry, factory, descriptor, the plug-in's calls
 // and its extensions (audio ports and their layouts, the MIDI note port,
 // parameters, state; controller pages and the tail are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel as a CLAP plug-in: a thin adapter that owns one varnel::Effect and
 // maps the CLAP calls onto it. Everything the effect does (signal chain,
 // parameters, programs, state, MIDI learn) stays in the effect; this

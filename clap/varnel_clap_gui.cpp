@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The GUI side of the CLAP adapter: Varnel's editor window embedded in the
 // host's window (API "x11", through set_parent), driven by the host's timer
 // on the main thread; the plug-in runs no thread of its own.

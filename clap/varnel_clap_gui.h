@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The GUI side of the CLAP adapter, as the plug-in side calls it. Built from
 // clap_gui.cpp when the editor library exists, from no_gui.cpp otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's programs in the CLAP host's preset browser.
 //
 // Discovery runs without a plug-in instance (often in a scanner process):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's programs in the CLAP host's preset browser: the preset-discovery
 // factory (the twelve factory programs, and the user's folder of .fxp
 // program files) and the plug-in's "clap.preset-load" and

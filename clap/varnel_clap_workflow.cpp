@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Controller pages and the tail for CLAP hosts. See varnel_clap_workflow.h.
 #include "clap/varnel_clap_workflow.h"
 

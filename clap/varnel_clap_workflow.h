@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What CLAP hosts use around the processing itself: the controller pages
 // they map onto hardware knobs ("clap.remote-controls") and the tail they
 // keep processing for once the input falls silent ("clap.tail").

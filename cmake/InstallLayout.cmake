@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Where `cmake --install` puts each part. By default the current user's
 # folders, which hosts scan without any set-up: ~/.vst, ~/.vst3, ~/.lv2, ~/.clap, and
 # ~/.local/bin and ~/.local/share for the tool, its manual and its completion.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # One plug-in binary as hosts load it, the same recipe for every format:
 #
 #   varnel_add_plugin_module(<target>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sanitizer and fuzzing builds (clang).
 #   -DVARNEL_SANITIZE=address,undefined   or   -DVARNEL_SANITIZE=thread
 # instruments every target, compile and link, the plug-in module included.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The project version is Varnel's only version: this generated header hands
 # it to the plug-in formats and the tool; the packages read the same
 # PROJECT_VERSION.

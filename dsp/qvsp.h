@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Umbrella header of the Varnel DSP library.
 #pragma once
 

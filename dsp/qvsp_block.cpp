@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/qvsp_block.h"
 
 void qvsp_block::set_sample_rate(float rate) {

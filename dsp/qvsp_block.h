@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Processing block base class.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/qvsp_decay.h"
 
 #include <cmath>

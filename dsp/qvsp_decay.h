@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How long a two-pole section rings: the radius of its poles and the number
 // of samples its free response takes to fall by a given amount. Plain
 // arithmetic (no allocation, lock or system call), so any thread may ask.

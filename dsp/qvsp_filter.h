@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Filter base class: a block with a frequency and a q whose
 // coefficients are recomputed whenever either of them or the rate changes.
 #pragma once

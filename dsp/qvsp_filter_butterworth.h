@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Fourth-order Butterworth low-pass and high-pass: two
 // cookbook sections in cascade, Q 1.31 first in the signal path, then Q 0.54.
 #pragma once

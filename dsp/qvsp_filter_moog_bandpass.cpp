@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/qvsp_filter_moog_bandpass.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Band-pass filter of the twelve bands: the Audio EQ Cookbook
 // band-pass with constant 0 dB peak gain, Q = (100 q + 1) / 2.
 #pragma once

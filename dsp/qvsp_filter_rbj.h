@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Cookbook (RBJ) biquad sections: the section base class and
 // its low-pass and high-pass sections.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Process-wide settings of the DSP library.
 #pragma once
 

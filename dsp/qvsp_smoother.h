@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One-pole parameter smoother.
 #pragma once
 

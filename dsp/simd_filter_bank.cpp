@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/simd_filter_bank.h"
 
 #include <immintrin.h>

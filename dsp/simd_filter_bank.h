@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The effect's filter bank run in SIMD lanes (SSE2, AVX2 or AVX-512, chosen
 // at run time): independent filters side by side, each lane doing exactly the
 // scalar filter's arithmetic in the scalar order, so the output is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The panel's palette as cairo's source colour, for what the editor draws
 // over the panel with vectors.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/chighlight_frame.h"
 
 #include "gui/ccontrol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's root view: a frame that files its controls by tag (and any
 // view by a caller-chosen id), outlines one control with a one-pixel line
 // in the highlight colour drawn over everything, and keeps every knob in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/compare_buttons.h"
 
 #include <cairo.h>

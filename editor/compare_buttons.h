@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The footer's A/B compare: buttons "A" and "B", the one whose values the
 // knobs hold lit, and "A→B", which copies set A into set B. Only the
 // buttons: which values each set holds is the editor's. Drawn as vectors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/editor_controller.h"
 
 #include "params/lattice2_parameter_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's only way to the plug-in it controls. Each plug-in format
 // implements it: the VST build calls its effect in-process; a UI that runs
 // apart from the DSP (LV2) can answer across ports and messages.

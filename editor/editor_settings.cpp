@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/editor_settings.h"
 
 #include <fcntl.h>

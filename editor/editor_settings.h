@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the user chose in the editor and wants in every editor from then on,
 // kept per user in $XDG_CONFIG_HOME/varnel/editor.conf (~/.config/varnel/
 // when XDG_CONFIG_HOME is unset or not an absolute path). The file is text,

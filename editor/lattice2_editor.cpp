@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/lattice2_editor.h"
 
 #include <algorithm>

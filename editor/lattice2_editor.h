@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's window: the background panel, seventeen film-strip knobs (one
 // per parameter, tag = parameter index) and the information button, in a
 // CHighlightFrame that outlines the knob being MIDI-learned.

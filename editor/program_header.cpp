@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/program_header.h"
 
 #include <cairo.h>

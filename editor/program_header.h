@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The current program's name in the panel's header, on a small plate with
 // a mark that says it opens a menu; a press on it tells the listener. With
 // no name (a format that offers no programs) it has no size, draws nothing

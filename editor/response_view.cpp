@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "editor/response_view.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A compact view of the whole effect's magnitude response in the panel's
 // footer: dB over a logarithmic frequency axis from 20 Hz to 20 kHz (cut at
 // the sample rate's Nyquist frequency), with the fourteen bands' centres

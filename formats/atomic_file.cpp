@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/atomic_file.h"
 
 #include <sys/stat.h>

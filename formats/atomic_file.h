@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A file written to a temporary file beside its final path and renamed over
 // it only on commit(), so a failed or interrupted write never leaves half a
 // file where a reader (a host's preset browser, the next start of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/block_renderer.h"
 
 #include <algorithm>

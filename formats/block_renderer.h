@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One block of a host's process call, rendered in pieces between the times
 // of the events it carries, so each event acts at its own sample and nothing
 // before it changes. The host's channel pointers are checked against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/editor_programs.h"
 
 #include <algorithm>

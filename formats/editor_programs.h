@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's saved programs as the editor offers them, written once for
 // every format's EditorController: the folder's names for the menu, a
 // program file applied through the controller's own gesture calls (so each

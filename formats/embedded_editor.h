@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor in a format that owns the effect in this process (CLAP, VST 3,
 // `varnel live`): the controller the editor window asks, answered straight
 // from the effect, and the window's lifetime as a plug-in embeds it.

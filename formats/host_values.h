@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the host was last told of each parameter value, and which ones the
 // effect has moved since (MIDI controllers, program changes, loaded state):
 // only those can differ from what the host knows, so a block without moves

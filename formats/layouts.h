@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The channel layouts of the main buses the CLAP and VST 3 builds offer, in
 // the order their ids and indexes count (hosts store the choice).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/preset_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // VST 2 preset files, read and written without the VST 2 records: .fxp holds
 // one program, .fxb the bank. Varnel writes the opaque-chunk kinds ('FPCh',
 // 'FBCh'); the reader also takes the older kinds with one float per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's folder of program files as files: the names programs are saved
 // under, the folder's listing and the writing of one file. Shared by
 // `varnel preset save --user` and every format's editor, the LV2 UI

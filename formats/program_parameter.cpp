@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/program_parameter.h"
 
 #include <strings.h>

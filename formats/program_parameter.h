@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Texts the CLAP and VST 3 builds give hosts: the Program parameter they
 // list after the seventeen values (its value is a program number), the
 // Bypass parameter after it, and the value texts of the parameters, as the

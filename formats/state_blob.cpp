@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/state_blob.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A saved session as the CLAP and VST 3 builds store it with the host: a
 // 16-byte header (four letters naming the format, the version, the current
 // program, the bank's size), the effect's bank (every program with its name,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "formats/user_presets.h"
 
 #include <fcntl.h>

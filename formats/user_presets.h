@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's own programs: a folder of .fxp program files, one program each,
 // that `varnel preset save --user` writes into and the plug-in formats offer
 // in the host's preset browser beside the twelve factory programs. Loading

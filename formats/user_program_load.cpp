@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Loading a user's program file into the effect itself (the CLAP preset
 // browser's way); kept apart from the reading in user_presets.cpp, which
 // the LV2 UI uses without the effect.

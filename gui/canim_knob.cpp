@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/canim_knob.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A knob drawn from a film strip: `subPixmaps` frames of `heightOfOneImage`
 // rows stacked vertically, the top frame for the minimum and the bottom one
 // for the maximum.

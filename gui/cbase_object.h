@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Reference counting shared by the kit's views and bitmaps. A new object
 // holds one reference for its creator; whoever keeps a pointer calls
 // remember(), whoever lets go calls forget(), and the last forget() deletes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/cbitmap.h"
 
 #include <cairo.h>

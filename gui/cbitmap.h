@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A picture loaded by integer resource identifier. The kit holds no
 // pictures of its own: the plug-in registers a loader (setLoader) that
 // gives the PNG bytes of an identifier. A missing or unreadable bitmap, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/ccontext_menu.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small pop-up list of choices drawn over the other views, the current
 // one checked: a rounded plate with an optional dim heading and one row per
 // entry. popup() opens it at a point (moved inside the frame where it would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A view with a value in min..max and a tag, reporting changes to its
 // listener. Gestures are bracketed by beginEdit/endEdit, which reach both
 // the listener and the editor behind the frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What a control tells its owner (the editor): value changes, presses made
 // with a modifier (asked before the control sees the press), and the start
 // and end of a gesture.

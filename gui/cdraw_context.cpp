@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/cdraw_context.h"
 
 #include <cairo.h>

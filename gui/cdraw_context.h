@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Drawing surface handed to views while they paint: a cairo context plus the
 // kit's pen state (line width and frame colour) and the clip rectangle.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/cframe.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The root view of an editor window. It owns the platform window (a child
 // of the host's window), an off-screen image of the same size, the child
 // views, and routes mouse input:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/csplash_screen.h"
 
 #include "gui/cbitmap.h"

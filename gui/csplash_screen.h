@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A click area that shows a picture over a larger display area. A left
 // press on the area opens it: the control grows to the display area, shows
 // the picture opaque and becomes the frame's modal view, so it receives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/ctext_bubble.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small box of text lines floating over the other views: a rounded
 // plate with a thin border, the first line bold. It never takes the mouse.
 // Empty (no lines) it has no size and draws nothing. When its text or

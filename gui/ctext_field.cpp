@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/ctext_field.h"
 
 #include <cairo.h>

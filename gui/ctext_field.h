@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A one-line text entry laid over the other views, for typing an exact
 // value in place of a readout. open() shows it with its text all selected,
 // as the frame's modal view holding the keyboard focus. Typing replaces the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Base of everything shown in a window: a rectangle in window pixels that
 // draws itself, may take mouse and key events, and carries a dirty flag
 // that the frame reads at idle to know what to repaint.

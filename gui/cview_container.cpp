@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/cview_container.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A view holding child views over an optional background bitmap. Children
 // use the same window coordinates as the container; the container owns them
 // (it takes over the creator's reference) and forgets them when it goes.

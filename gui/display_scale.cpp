@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/display_scale.h"
 
 #include <X11/Xlib.h>

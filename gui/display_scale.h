@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How many device pixels a window should use per logical pixel on this
 // screen, when the host does not say. Supported scales are 1, 1.5 and 2;
 // any other wish is rounded to the nearest of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Value types and flags shared by every part of the window kit: points and
 // rectangles in window pixels, colours, mouse button/modifier flags, key
 // presses, knob modes and drawing styles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the kit asks of the editor that owns a frame: the start and end of
 // gestures, the knob mode, and a hook run at every idle.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "gui/x11_window.h"
 
 #include <X11/Xlib.h>

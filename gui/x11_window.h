@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The kit's only platform code: an Xlib child window inside the host's
 // parent window, reached through its own display connection, showing a
 // cairo image that the frame paints off-screen (so nothing flickers). The

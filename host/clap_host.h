@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small CLAP host: loads a .clap file (or an entry linked into this
 // process), creates plug-in instances, drives their life cycle, parameters,
 // events, state and GUI, and records what the plug-in asks of the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The CLAP host's side of controller pages and the tail. See clap_host.h.
 #include <cstring>
 

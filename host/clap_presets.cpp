@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/clap_presets.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The preset browser's side of our CLAP host, as Bitwig and REAPER index
 // presets: every provider of a plug-in file's preset-discovery factory is
 // created without a plug-in instance, its declarations are collected, its

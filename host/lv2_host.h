@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A minimal LV2 host for tests and benchmarks: loads the plug-in binary (or
 // takes its descriptor function directly), maps URIDs, owns the port
 // buffers, sends MIDI and UI messages on the control port, reads what the

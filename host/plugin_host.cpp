@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/plugin_host.h"
 
 #include <dlfcn.h>

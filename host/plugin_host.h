@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small VST 2.4 host: loads a plug-in library the way a DAW does, answers
 // its callback as configured, records every callback, and offers typed calls
 // for the opcodes, parameters, programs, chunks, events and processing.

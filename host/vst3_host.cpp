@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 host of the tests and the tool. See vst3_host.h.
 #include "host/vst3_host.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small VST 3 host: loads a .vst3 bundle (or a factory linked into this
 // process), lists its classes, creates an instance (the component, its
 // audio processor, and the edit controller: the component itself or the

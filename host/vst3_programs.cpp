@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/vst3_programs.h"
 
 namespace varnel::host {

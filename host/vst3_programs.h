@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The program lists of a VST 3 instance, read as REAPER and Bitwig read them:
 // the units and program lists its controller (or component) declares
 // through IUnitInfo, and each list's program names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The event list a VST host hands to effProcessEvents, built in place: MIDI
 // events and the pointer array that VstEvents declares with two entries and
 // hosts continue past. Fixed capacity, no allocation, so it may be filled on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Ardour's LV2 inline display: a host that knows it shows a small picture
 // the plug-in draws inside the plug-in's entry of a mixer strip. No LV2
 // package ships its declarations; these follow its published C layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Writes the bundle's Turtle files from the parameter table and the factory
 // programs, so the ports and presets hosts read always match the effect:
 //   varnel_lv2_ttl BUNDLE_DIR DSP_BINARY UI_BINARY

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 plug-in: a thin adapter that owns one varnel::Effect and drives it
 // through its C++ operations. Control ports carry the parameters in their own
 // units; the atom control port carries MIDI and the UI's requests; the atom

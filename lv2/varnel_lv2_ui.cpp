@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 UI: Varnel's editor window (ui:X11UI) embedded in the host's
 // parent window and driven by the host's idle calls. It reaches the DSP only
 // through ports and atom messages, so it works in hosts that run the UI

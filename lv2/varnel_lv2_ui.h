@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 UI's controller: what Varnel's editor window asks of the plug-in,
 // answered across the host's ports and atom messages (see
 // varnel_lv2_uris.h), since the UI may run apart from the DSP. The UI module

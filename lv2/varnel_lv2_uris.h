@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Names shared by the LV2 plug-in, its UI and the generator of the bundle's
 // Turtle files: URIs and port indexes (the port symbols come from the
 // parameter table). Symbols and indexes are what hosts save sessions and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Read by cpack once per package it makes: what differs between the Debian
 # package and the tarball.
 if(CPACK_GENERATOR STREQUAL "DEB")

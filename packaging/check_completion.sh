@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Drives the bash completion as bash would for a table of command lines and
 # checks what it offers.
 # usage: check_completion.sh VARNEL COMPLETION_SCRIPT

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Checks that varnel's help texts, and the manual page made from them, name
 # every command and every option the tool accepts, and nothing it refuses.
 # usage: check_help.sh VARNEL SOURCE_DIR MANPAGE.1

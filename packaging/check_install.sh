@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Installs a build into a scratch folder (DESTDIR) and checks that every part
 # the build made lands in the folder its VARNEL_*_INSTALL_DIR names, the
 # LV2 bundle, the CLAP plug-in and the VST 3 bundle included when the build

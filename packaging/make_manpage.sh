@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Writes varnel's manual page from the template and the tool's own help:
 # `varnel --help` gives the list of commands, and each `varnel COMMAND --help`
 # becomes that command's section, so the page and the tool never disagree.

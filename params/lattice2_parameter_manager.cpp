@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "params/lattice2_parameter_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Lattice2ParameterManager: the plug-in's parameters, defined from the
 // product's parameter table (params/varnel_parameters.h); shows the fourteen
 // band gains with one decimal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Hands parameter values from any thread to one reader: the latest value of
 // each parameter, and one bit per parameter posted since the reader last
 // took the bits. Only atomics, so posting never blocks, allocates or calls

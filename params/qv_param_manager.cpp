@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "params/qv_param_manager.h"
 
 #include <climits>

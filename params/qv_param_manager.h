@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // qv_paramManager: reusable table of parameter definitions. Converts between normalized values
 // (0..1, what a host sees), plain values (the parameter's own units) and working values (what the
 // signal chain uses), and turns values into text and back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How many parameters and bands Varnel has, and which index is which: all
 // that code needs which works on the parameters by position (the filter
 // bank, program records) without their descriptions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's seventeen parameters, described once. The parameter manager's
 // table, the editor's knob layout and panel captions, the LV2 ports and the
 // CLAP parameter info are all derived from this list; the index of an entry

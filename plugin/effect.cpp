@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "plugin/effect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The effect as every format but VST 2 sees it: plain types only, no VST 2
 // record, opcode or chunk-pointer convention. It owns one Lattice2 (the VST 2
 // effect object, which stays the one place that processes audio, keeps

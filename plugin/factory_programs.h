@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The twelve factory programs in plain units: gains and levels in dB, the
 // bandwidth as its 0.05..0.95 value. Converted to normalized values when the
 // effect fills its program records.

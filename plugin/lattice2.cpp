@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "plugin/lattice2.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's effect object: a stereo bank of fourteen filters (80 Hz low-pass,
 // twelve band-passes 125..5600 Hz, 8 kHz high-pass) with a gain per band, a
 // shared bandwidth, wet and dry levels, twelve programs kept as chunks and

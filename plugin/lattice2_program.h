@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One program as it is stored and as it travels in chunks: 112 bytes, the
 // same layout in memory and on disk (little-endian numbers).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the effect tells whoever shows its state: the VST editor, or another
 // format's adapter set with Lattice2::setView. Both calls may arrive on the
 // audio thread (a MIDI controller moving a parameter or completing a learn),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The floating-point mode the effect processes audio in, set for the length
 // of one processing call and then given back to the caller.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Identifiers and sizes of the bitmaps that the editor loads.
 #pragma once
 

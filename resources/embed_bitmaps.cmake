@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Writes a C++ source holding the PNG files of the given bitmap ids as byte
 # arrays plus the lookup table behind findEmbeddedBitmap(): every id from
 # INPUT_DIR (drawn for scale 1) and from INPUT_DIR/2x (for scale 2).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in's pictures, compiled into the library as PNG bytes so the
 // plug-in ships as one file: each drawn for scale 1 and again for scale 2
 // (high-density screens). Identifiers are those of bitmap_ids.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's colours, written once: the artwork generator paints the panel
 // with them, and the editor draws what it adds over the panel (the response
 // view, the value readout, the scale menu) with the same ones, so the two

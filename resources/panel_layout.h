@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where things are in Varnel's window: the knob of every parameter, the
 // information button, the response view, and their tags. Shared by the
 // editor and the artwork generator, which draws the labels and the button

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "response/bank_response.h"
 
 #include <cmath>

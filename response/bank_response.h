@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The magnitude response of the whole effect as its values leave it: the
 // dry path plus the wet sum of the fourteen bands, each at its gain.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "response/response_picture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small picture of the effect's magnitude response for a host to show
 // beside the plug-in (Ardour shows it in the mixer strip's processor box):
 // the total curve over 20 Hz - 20 kHz, cut at the Nyquist frequency, the

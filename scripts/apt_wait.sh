@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # apt-get that waits its turn. On a freshly booted machine unattended
 # upgrades (or another apt) may hold the package manager's locks for
 # minutes; apt-get would fail at once with "Could not get lock". This runs

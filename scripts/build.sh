@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Configures and builds into build/ (override with BUILD_DIR): everything, or
 # with --main only the plug-ins and the tool (no tests, benchmarks or fuzz
 # targets). Other arguments go to cmake. Both use the same build folder, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Instructions per frame of Varnel's processReplacing, plain and fast (SSE2 and
 # AVX2 builds of the filter bank), counted by callgrind: figures that do not
 # move with machine noise. Valgrind runs no AVX-512 (and hides it from the

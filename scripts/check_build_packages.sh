@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Checks that the main job's packages (`setup.sh --list build`) are enough to
 # build the plug-ins and the tool: every system header their sources include
 # (the compiler's dependency files in BUILD_DIR) and every library the built

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Every C and C++ line of ours fits .clang-format's column limit. Prints the
 # lines that do not and fails if there are any. To fix them:
 #   scripts/check_columns.sh --fix   (reformats just those lines)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Every C and C++ file of ours is formatted as .clang-format says. Prints
 # the files that are not and fails if there are any. To fix them:
 #   scripts/check_format.sh --fix

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the packages (scripts/package.sh), checks the Debian package with
 # lintian, installs it into this system, checks Varnel from the installed
 # files alone, removes it and checks that nothing is left behind; then checks

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The main job: installs what building needs, builds the plug-ins and the
 # tool (no tests), and renders the demo through all twelve factory programs
 # into out/demo/. Its summary ends with the picture to look at first and how

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sourced by the test scripts: when no X display is set, starts a virtual one
 # (Xvfb) on the given display number and stops it when the script exits.
 ensure_display() {

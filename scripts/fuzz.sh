@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the fuzz targets (tests/fuzz) with clang's libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer into build-fuzz/ and runs each from its
 # committed seed corpus for a bounded time:

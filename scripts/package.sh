@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the packages into out/: the Debian package varnel_<version>_<arch>.deb
 # and the tarball varnel-<version>-linux-<cpu>.tar.gz with the same files,
 # from a build of the system layout in build-package/ (BUILD_DIR overrides;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the project with clang twice and runs the tests under the
 # sanitizers: the whole suite under AddressSanitizer + UndefinedBehavior-
 # Sanitizer (build-asan/), the threaded tests (label "threads") under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Installs the Debian 12 packages a job needs (as root, or with sudo), in
 # groups:
 #   build   building the plug-ins and the tool, and running the demo

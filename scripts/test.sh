@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs every test suite: set-up, build, CTest (GUI tests on a virtual X
 # display when no display is available), then the sanitizer suites and a
 # short fuzzing round. Exits non-zero when any of them fails.

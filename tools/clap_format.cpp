@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The CLAP build under FormatProcessor: values reach the plug-in by a flush
 // before it is activated.
 #include <filesystem>

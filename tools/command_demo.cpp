@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel demo: a generated test signal through all twelve factory programs,
 // with a response plot per program and an overview sheet.
 #include <cctype>

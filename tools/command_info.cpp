@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel info: what a host sees of the plug-in.
 #include <cstdio>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small command-line parser: each subcommand lists the options it takes;
 // options may be written "--name value" or "--name=value", and keep their
 // order (so "--set" and "--set-normalized" apply as written).

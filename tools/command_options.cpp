@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/command_options.h"
 
 #include <thread>

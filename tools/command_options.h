@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Options several subcommands share, and helpers for their handling.
 #pragma once
 

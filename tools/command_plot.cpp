@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel plot: the measured magnitude response as a PNG.
 #include <numeric>
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel preset: VST 2 preset files (.fxp one program, .fxb the bank).
 #include <algorithm>
 #include <cctype>

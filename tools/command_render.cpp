@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel render: audio files through the plug-in.
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The subcommands of `varnel`. Each takes the arguments after its name,
 // writes its report to ctx.out and returns the exit code; bad input throws
 // ToolError (exit 1) or UsageError (exit 2), which main() prints as one line.

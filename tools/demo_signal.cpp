@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/demo_signal.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The demo's generated test signal: stereo, with noise, a chord and
 // transients (kick, snare, hi-hat), so every band of the filter bank has
 // something to pass. Computed, never loaded: the same samples on every run.

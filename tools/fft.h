@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A radix-2 FFT, enough to turn measured impulse responses into spectra.
 #pragma once
 

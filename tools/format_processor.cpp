@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/format_processor.h"
 
 namespace varnel::tool {

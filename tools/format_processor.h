@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Rendering through a build of another plug-in format (varnel.clap,
 // Varnel.vst3) for `varnel render --plugin`: the plug-in as a
 // BlockProcessor, set up through its parameters (the program parameter and

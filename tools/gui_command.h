@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel gui [--plugin PATH] [--scale 1|1.5|2] [--screenshot FILE.png]
 //
 // Opens Varnel's editor in a window of its own through the host loader, so

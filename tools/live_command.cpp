@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/live_command.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel live: Varnel as a JACK application, with its editor in a window of
 // its own (or headless with --no-gui), until Ctrl+C, SIGTERM, the window is
 // closed or the JACK server goes away.

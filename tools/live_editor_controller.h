@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's way to the effect in `varnel live`: values, texts, learn and
 // programs straight from the effect in this process. The JACK application
 // has no host to tell of gestures or program changes, so a chosen program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/live_engine.h"
 
 #include <jack/midiport.h>

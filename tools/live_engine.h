@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel as a JACK client: owns one varnel::Effect (as the LV2 and CLAP
 // adapters own theirs), registers its audio ports and a
 // MIDI input, and runs the effect in JACK's process callback.

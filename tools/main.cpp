@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel: the command-line tool. Drives the plug-in through the same binary
 // interface a host uses, so what it renders is what the plug-in does.
 #include <unistd.h>
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "--version") {
-    std::printf("varnel %s\n", varnel::kVersionString);
+    std::printf("varnel %s\nCopyright 2026 Quillon, Inc. Released under the ISC license.\n",
+                varnel::kVersionString);
     return 0;
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/nsm_client.h"
 
 #include <lo/lo.h>

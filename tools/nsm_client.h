@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The OSC side of a session manager client (NSM): `varnel live` announces
 // itself to the manager named by NSM_URL, then answers its requests, all
 // over one UDP socket (liblo), as the manager tells clients apart by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/nsm_session.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `varnel live` in a session of a session manager (NSM): what the session
 // asks of the application around the OSC conversation (tools/nsm_client.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/output_file.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // An output written to a temporary file beside its final path and renamed
 // over it only on commit(), so a failed or interrupted run never leaves a
 // half-written file. Destroying an uncommitted OutputFile removes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/parameter_table.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's 17 parameters as the tool addresses them: finding one by index or
 // name, and converting values in the parameter's own units (dB, bandwidth)
 // to the normalized values the plug-in takes. Uses the plug-in's own

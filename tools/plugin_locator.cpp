@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/plugin_locator.h"
 
 #include <cstdlib>

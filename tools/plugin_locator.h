@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Finding varnel.so: an explicit --plugin path, else next to the tool (the
 // build tree keeps the tool in tools/ below the plug-in), else the install
 // locations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the user asks the plug-in to be set to: a preset file, a program,
 // and parameter values. Parsed and checked before any audio is touched, then
 // applied to each plug-in instance the same way.

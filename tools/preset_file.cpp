@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/preset_file.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // VST 2 preset files as the tool reads them: the format itself lives in
 // formats/preset_file.h, shared with the plug-ins; here a refused file is a
 // ToolError like every other failure of the tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/progress_bar.h"
 
 #include <algorithm>

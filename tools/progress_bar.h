@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A progress bar on standard error, drawn only when that is a terminal, so
 // scripts and CI logs stay quiet. Workers add to counter(); one thread draws.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/renderer.h"
 
 #include <algorithm>

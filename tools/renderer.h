@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Rendering audio files through the plug-in: checking an input and choosing
 // its output (planRender), streaming one file through a block processor
 // (renderFile), and rendering many files on several threads (renderBatch).

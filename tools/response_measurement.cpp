@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/response_measurement.h"
 
 #include <atomic>

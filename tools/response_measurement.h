@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Measures the plug-in's magnitude response, the way one would on a bench:
 // after the parameter glides have settled on silence, an impulse goes
 // through the plug-in's mono path and its output is transformed. Besides the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Draws measured responses with cairo: one program per PNG, or several
 // programs on one sheet. Frequency on a log axis 20 Hz..20 kHz, level in dB;
 // each band's contribution in colour and the total in black.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/sound_file.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // libsndfile behind a small RAII class: opening an input with clear errors,
 // writing an output through an OutputFile's descriptor, and choosing the
 // output format (the input's, or the one the output's extension names).

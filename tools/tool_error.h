@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Errors the command-line tool reports: one line saying what is wrong and
 // where. main() prints the message and exits non-zero.
 #pragma once

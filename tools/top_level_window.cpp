@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tools/top_level_window.h"
 
 #include <X11/Xutil.h>

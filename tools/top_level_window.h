@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's side of an editor window for the commands that show one
 // (`varnel gui`, `varnel live`): a fixed-size top-level X11 window that the
 // editor is embedded in, and a screenshot of what the X server shows of it.

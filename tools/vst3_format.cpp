@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 build under FormatProcessor: values arrive as the first points
 // of a block of no frames once the plug-in has started, as hosts send
 // parameter changes.

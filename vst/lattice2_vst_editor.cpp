@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "vst/lattice2_vst_editor.h"
 
 #include <cstring>

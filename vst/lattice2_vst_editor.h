@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST face of Varnel's editor: the AEffEditor the host drives through
 // the dispatcher, and the Lattice2View the effect notifies, around one
 // format-free Lattice2Editor. It is also that editor's EditorController,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The library's entry points: VSTPluginMain, the same function exported as
 // `main` for older hosts, and the load hook.
 #include <dlfcn.h>

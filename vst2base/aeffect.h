@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 2.4 binary interface: the records, function types, opcodes and
 // constants that a host and a plug-in exchange. Every number here is
 // load-bearing: hosts are compiled against the same values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Base of a plug-in's editor window as the host drives it through the
 // dispatcher (effEditGetRect, effEditOpen, effEditClose, effEditIdle, ...).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "vst2base/audioeffect.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Base classes of an effect: AudioEffect turns the host's dispatcher calls
 // into virtual operations and answers the defaults; AudioEffectX adds the
 // VST 2.x queries (names, capabilities, events, pins). An effect derives from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A VST 3 build without the editor library: no view, nothing to hand over.
 #include "vst3/varnel_vst3.h"
 

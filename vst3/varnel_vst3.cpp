@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 side of Varnel: module entry points, the factory, and the
 // component, audio processor, edit controller and MIDI mapping of one
 // object. See varnel_vst3.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel as a VST 3 plug-in: a thin adapter that owns one varnel::Effect and
 // answers the host through the component, audio processor, edit controller,
 // MIDI mapping and unit info interfaces of one object (a "single component" effect:

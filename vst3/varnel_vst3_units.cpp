@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 program list (IUnitInfo): one root unit holding the Program
 // parameter, and one list of the twelve programs under their current names,
 // so hosts that read program lists (REAPER, Bitwig) show them by name in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 editor: Varnel's window embedded in the host's X11 window
 // (platform type "X11EmbedWindowID"), driven by the host's run loop
 // (IRunLoop, from the plug-in frame): a timer for repaints and what other

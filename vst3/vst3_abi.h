@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 binary interface as Varnel uses it: Debian's travesty headers
 // (package dpf-source), a pure-C declaration of the interfaces, completed by
 // the few names they lack. Every structure we read or fill is checked here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How fast `varnel render` runs compared with real time, and how much of
 // that is the tool's own work. Three measurements on the same long file:
 //   Render/plugin     the whole render: read, convert, plug-in, convert, write

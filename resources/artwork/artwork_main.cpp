@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel_artwork OUTPUT_DIR [ICON_DIR]: draws every editor bitmap and
 // writes them as <id>.png into OUTPUT_DIR (normally resources/bitmaps, then
 // committed), and again at twice the density for high-density screens into

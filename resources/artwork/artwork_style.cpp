@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "resources/artwork/artwork_style.h"
 
 #include <cmath>

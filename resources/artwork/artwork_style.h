@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The look shared by every Varnel picture: the palette (from
 // resources/palette.h), fonts and small drawing helpers for the artwork
 // generator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "resources/artwork/icon_artwork.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's application icon (for `varnel live` in desktop menus): a
 // graphite tile with amber band bars under an off-white response curve,
 // the editor's look in miniature.

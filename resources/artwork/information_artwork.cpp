@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "resources/artwork/information_artwork.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The information picture (bitmap 10018): product, vendor, version, what
 // each control does, how MIDI learn works and how to close the page.
 #pragma once

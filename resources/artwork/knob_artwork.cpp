@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "resources/artwork/knob_artwork.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The knob drawing and its film strips.
 #pragma once
 

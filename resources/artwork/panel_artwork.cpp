@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "resources/artwork/panel_artwork.h"
 
 #include "resources/artwork/artwork_style.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The background picture (bitmap 10000).
 #pragma once
 

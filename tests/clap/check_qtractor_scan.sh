@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Qtractor's out-of-process plug-in scanner must list Varnel from both
 # builds: name, audio 2:2, MIDI 1:0, its controls (17 for the VST build, 19
 # with the CLAP Program and Bypass parameters) and, where the build has an editor, GUI.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Shared pieces of the CLAP tests: the built varnel.clap loaded through our
 // CLAP host, the VST build for comparison (tests/support/vst_reference.h),
 // and a deterministic test signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor through the CLAP GUI extension, in a real X server: embedded
 // in a host window with set_parent, driven only by the host's timer on this
 // thread, sized as the window, gone after hide or destroy in any order, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Our CLAP host against a CLAP plug-in we did not write: Debian's
 // zam-plugins build of ZamGEQ31 loads, lists, processes, and has no state
 // extension, which the host reports instead of failing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel.clap through our CLAP host: identity, life cycle (documented and
 // hostile orders), ports, parameters and their texts, host mistakes.
 #include <algorithm>

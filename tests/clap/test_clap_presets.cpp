@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's programs in a CLAP host's preset browser: indexing (without an
 // instance) lists the twelve factory programs and the user's .fxp files,
 // loading a key selects that program, loading a file replaces the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The CLAP build sounds exactly like the VST build: the same signal, settings
 // and block sizes give the same samples, and a parameter event acts at its
 // own sample offset, as if the VST build had rendered the block in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's programs in the CLAP build, through the controller the GUI
 // gives the window: a chosen program reaches the host as a gesture on the
 // Program parameter and the values that follow as a host-made change

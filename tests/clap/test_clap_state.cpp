@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // State, MIDI learn and the editor's gestures through CLAP: what a session
 // saves comes back whole, through streams that move a few bytes at a time;
 // damaged, cut or foreign state is refused and changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The UI/audio hand-off of the CLAP build under two threads, as a host runs
 // it: the audio thread processes blocks with parameter, program and MIDI
 // events while the main thread moves knobs through the editor's calls,

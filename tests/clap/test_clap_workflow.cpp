@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // varnel.clap in a host's workflow: the controller pages hosts map onto
 // hardware knobs, and the tail: its figure at several rates and bandwidths,
 // checked against the ring measured in rendered audio, and the host told

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Shared helpers of the DSP tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // band-pass filter.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // processing block, filter base, process-wide sample rate.
 #include <gtest/gtest.h>
 

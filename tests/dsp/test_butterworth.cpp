@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // cookbook sections and the fourth-order Butterworth filters.
 #include <gtest/gtest.h>
 

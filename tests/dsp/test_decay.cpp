@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How long a two-pole section rings: pole radius from the stored
 // denominator (complex and real pairs), and samples to fall by an amount.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The guard at and above half the sample rate: band-pass and high-pass
 // sections fall silent, low-pass sections pass their input through; below
 // half the rate the filters keep their ordinary coefficients.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // parameter smoother.
 #include <gtest/gtest.h>
 

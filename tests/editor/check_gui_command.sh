@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # `varnel gui` from the outside: its options parse like every other
 # command's (exit 2 and a one-line reason for a malformed command line), and
 # with an X display its screenshot is the editor's 580 x 521 window, or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CHighlightFrame without a window: controls filed by tag, the outline it
 // draws over them, and the knob mode it insists on.
 #include "editor/chighlight_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor window driven through a test double of its controller, as an
 // LV2 or CLAP adapter would drive it: no effect, no plug-in format, only
 // Lattice2Editor in a real X server with XTest input.

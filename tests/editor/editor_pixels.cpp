@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tests/editor/editor_pixels.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What Varnel's window shows, read back from the X server: the film frame
 // each knob shows, the highlight outline, and how far the window is from a
 // committed picture. `window` is the host's window holding the editor at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's editor settings file: what reading makes of good, missing and
 // damaged files, where the file is, and that writing replaces it whole.
 #include "editor/editor_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel's editor in a real X server, driven as a host and a user drive it:
 // opened through the host loader in a window the test owns, moved with
 // XTest input, checked by the host calls it makes and the pixels it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's choice of the editor's scale, through the menu a right click
 // on the panel opens: the host is asked for the new size, the window takes
 // it only when the host agrees, and the choice is remembered for the next

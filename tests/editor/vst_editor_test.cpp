@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST editor's controller side, in-process: what the window asks of the
 // plug-in reaches the effect and the host as a VST host expects it, programs
 // included (the host hears of them through audioMasterUpdateDisplay).

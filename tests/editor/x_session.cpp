@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tests/editor/x_session.h"
 
 #include <X11/Xutil.h>

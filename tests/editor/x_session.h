@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A real X server for the editor tests, and what the tests do with it as a
 // host and a user would: a parent window (tests/support/parent_window.h),
 // XTest input, and pixels read back with XGetImage.

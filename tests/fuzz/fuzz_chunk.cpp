@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Chunk loading: arbitrary bytes of any size handed to setChunk as a bank or
 // as the current program, then a block of audio and every host text query.
 // Input: one mode byte (bit 0: program chunk, bits 1-4: program selected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CLAP state loading: arbitrary bytes handed to the plug-in's state.load
 // through a stream that moves a few bytes a call, while deactivated or
 // active. A refused load must leave the saved state as it was; an accepted

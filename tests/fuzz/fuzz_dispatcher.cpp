@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The dispatcher: arbitrary opcode, index, value and opt, with the pointer
 // argument pointing at a buffer this harness owns, sized as a host sizes it
 // for that opcode and followed by guard bytes. effClose deletes the effect

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // LV2 state restore: arbitrary keys, types and values handed to the plug-in's
 // restore(), then a block of audio. A state is taken exactly when it holds a
 // program (atom:Int, 0..11) and, if it holds a bank, a whole bank chunk

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // MIDI: arbitrary event lists into processEvents, interleaved with learn
 // gestures, program and parameter changes and audio.
 // Input: one pin byte (bit 0: second input, bit 1: second output

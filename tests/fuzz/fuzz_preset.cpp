@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Preset files (.fxp / .fxb) into the command-line tool's reader and into
 // the plug-ins' reader of the user's program files. A file is either read or
 // refused with a ToolError (the tool) or a reason (the plug-ins); nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the fuzz targets share: a reader over the input bytes, a minimal host,
 // a fresh effect, a block of audio that must come out finite, and host text
 // buffers whose guard bytes must come back untouched.

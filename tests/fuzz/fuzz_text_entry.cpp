@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Text entry: typed text into parsePlain and parseNoteValue for parameters of
 // every value type (synchronised and not, and a few unusual ranges), then the
 // parsed value shown again through the display operations.

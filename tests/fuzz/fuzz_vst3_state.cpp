@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // VST 3 state loading: arbitrary bytes handed to the component's setState
 // (then the controller's setComponentState, as hosts do) through a stream
 // that moves a few bytes a call, while inactive or processing. A refused

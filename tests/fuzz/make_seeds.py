@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Writes the fuzz targets' seed corpora into corpus/<target>/.
 
 Each seed is a small, valid-looking input in the target's own input format

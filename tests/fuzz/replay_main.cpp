@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs a fuzz target over its committed inputs in builds without libFuzzer,
 // so that every corpus entry (seeds and past findings) is a regression test
 // of the ordinary suite. Arguments: files or folders of inputs.

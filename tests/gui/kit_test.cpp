@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The window kit, mostly without a window: the order of callbacks a control
 // makes, knob dragging in both knob modes, double clicks (told by the window
 // from the server's event times), the information-style splash screen as a

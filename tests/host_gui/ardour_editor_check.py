@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Varnel's editor inside a real host: Ardour 7's GUI under Xvfb.
 
 Prepares, in a private home, an Ardour configuration that starts the Dummy

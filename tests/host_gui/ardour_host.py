@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 """Ardour 7's GUI as a test host, shared by the checks in this folder.
 
 Prepares, in a private home, an Ardour configuration that starts the Dummy

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """A fast knob drag in Varnel's LV2 editor inside Ardour 7 keeps every pixel.
 
 Ardour (GUI, Dummy backend, under Xvfb) opens a session whose Varnel LV2

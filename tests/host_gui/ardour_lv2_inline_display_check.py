@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Ardour 7's mixer strip shows the LV2 build's inline display, and redraws
 it when a preset is chosen in Ardour's plug-in window.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Choosing the editor's scale inside a real host: Ardour 7's GUI under Xvfb.
 
 Opens the VST 2 build's editor in Ardour's plug-in window at 100 % (as

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Audacity 3.2 finds Varnel and applies it: the LV2 bundle or the VST 2 build.
 
 Audacity runs under its own Xvfb with a fresh home in a scratch folder (no

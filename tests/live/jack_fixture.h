@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the JACK tests need around the application: a dummy JACK server of
 // their own, `varnel live` as a child process, and a test client that plays
 // a known signal into Varnel, records what comes out and sends MIDI.

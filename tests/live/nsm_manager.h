@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A session manager of the tests' own for `varnel live` as its client: a
 // UDP socket on 127.0.0.1 (nothing beyond this machine hears it), with OSC
 // messages encoded and decoded by liblo. It answers the announce, sends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `varnel live` against a JACK server of the test's own (jackd's dummy
 // driver): what it plays equals `varnel render` of the same signal at the
 // server's period, MIDI controllers move bound parameters, its state is

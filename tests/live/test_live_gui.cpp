@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `varnel live` with its editor, on an Xvfb server of the test's own: the
 // window shows the same editor as `varnel gui` (pixel for pixel), and
 // closing it stops Varnel cleanly with its state saved. Skipped where jackd

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `varnel live` as a session manager's (NSM) client, against a manager of
 // the test's own (nsm_manager.h) and a JACK server of its own: the announce,
 // opening a new, an existing or a damaged session, saving (atomically),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `varnel live`'s editor controller: with no host to tell, a program chosen
 // in the editor, a rename and a user's program act on the effect at once;
 // the window follows the editor's size once there is one. No JACK server

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Run by check_ardour_bypass.sh in ardour7-lua, twice. VARNEL_STEP=create:
 -- a session on the Dummy backend with the stereo plug-in on a track; the
 -- track's bypass (the processor's enable switch) is turned off, which Ardour

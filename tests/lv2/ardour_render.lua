@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Run by check_ardour.sh in ardour7-lua, with tests/support/ardour_common.lua:
 -- a session on the Dummy backend (whose inputs play a sine wave), one track
 -- with the plug-in loaded by URI, two ports moved (Wet Level to -80 dB, Dry

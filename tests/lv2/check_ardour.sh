@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Ardour's headless engine (ardour7-lua, Dummy backend) loads the stereo and
 # the mono plug-in by URI and exports its sine-wave input through them twice,
 # with Wet Level at -80 dB: with Dry Level at 0 dB the input comes through,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Ardour's headless engine (ardour7-lua, Dummy backend) hands its bypass to
 # the stereo plug-in's lv2:enabled port (the plug-in stays in the signal and
 # crossfades), and a saved session keeps the plug-in bypassed when it is

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # jalv's GTK front-end shows Varnel's editor: on an Xvfb of its own and a JACK
 # server of its own (dummy driver, a unique name), jalv.gtk3 loads the stereo
 # plug-in with its UI; lv2_ui_probe finds the editor embedded in jalv's

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Renders the same file through an LV2 command-line host and through the VST
 # build (build/tools/varnel render) with the same settings and compares them
 # bit for bit from the end of the file's 1 s silent lead-in on. The host sets

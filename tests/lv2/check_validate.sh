@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # The bundle's Turtle files validate against the LV2 schema files that
 # lv2-dev installs, and lv2info lists both plug-ins with their ports and the
 # twelve factory presets.

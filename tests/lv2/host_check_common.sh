@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sourced by the LV2 host checks. Arguments of every check: the bundle, the
 # varnel tool, the WAV helper. Gives what tests/support/host_check.sh gives
 # (skip, need, a scratch folder $work removed on exit) and an LV2_PATH that

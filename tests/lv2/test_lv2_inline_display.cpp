@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Ardour's inline display in the LV2 build: render() draws the values the
 // effect runs with, at the size the host allows, only when something
 // changed; run() only asks for a picture, once per change, and only of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 build as lilv (the library most LV2 hosts use) loads and drives
 // it: the bundle read from its Turtle files, ports connected as described,
 // and a new activation forgetting what played before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 plug-in against the VST build: the same signal, settings, MIDI and
 // block sizes must give bit-identical output; state must carry everything a
 // bank chunk does and refuse anything else; MIDI learn and port changes must

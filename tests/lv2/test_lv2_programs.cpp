@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Programs between the LV2 UI's controller and the DSP, wired as a host
 // wires them: the UI's port writes become the DSP's control ports, its
 // messages the DSP's control sequence, the DSP's reports the UI's port

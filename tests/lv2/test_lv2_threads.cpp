@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's threads around one LV2 instance: LV2 lets a host save state
 // while run() goes on (the audio thread moving ports, learning and
 // following MIDI controllers), and Ardour draws the inline picture on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 UI instantiated as a host does it, in a window of the test's own:
 // the editor embeds in the host's parent window and takes the size the host's
 // ui:scaleFactor asks for, telling the host through ui:resize; a double click

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Helper of the jalv check: looks at a host's window from the outside, as a
 // user would, on the X display in $DISPLAY.
 //   lv2_ui_probe SCREENSHOT.png [PROGRAM]

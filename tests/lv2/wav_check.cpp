@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Helper of the host checks: writes the test signal they render, and
 // compares two renders sample for sample.
 //   lv2_wav_check make OUT.wav CHANNELS RATE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Helpers shared by the parameter-manager tests.
 #ifndef VARNEL_TESTS_PARAMS_PARAM_TEST_UTIL_H
 #define VARNEL_TESTS_PARAMS_PARAM_TEST_UTIL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // the plug-in's parameter table, and the values the effect derives
 // from it (factory programs, routing).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // definition, curve tables, conversions, synchronisation.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Values from hosts and from chunks on disk may be NaN, infinite or huge.
 // None may index a table out of bounds, convert an out-of-range float to an
 // integer, or give a NaN or infinite working value. Also: the audio-thread

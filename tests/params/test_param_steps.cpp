@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // stepping, randomizing, modulated values, snapshots, mementos.
 #include <gtest/gtest.h>
 

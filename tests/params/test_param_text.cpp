@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // names, labels, display texts, text entry. Every text operation
 // is checked for its exact byte count with guard bytes around the buffer.
 #include <gtest/gtest.h>

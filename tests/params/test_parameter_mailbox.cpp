@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The hand-off of parameter values between threads that the editor and the
 // LV2 and CLAP adapters share: a take returns each posted parameter once,
 // with its latest value, and nothing posted is ever lost.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Scans the plug-in with Ardour's VST2 scanner in a throw-away HOME and checks
 # what the host would list.
 source "$(dirname "$0")/../support/ardour_common.sh"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Makes the effect as every format but VST 2 does, through its format-free
 // face, for tests of what it does and of its inner state (smoothers, filters
 // and program records, through inner()).

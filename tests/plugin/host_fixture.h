@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Loads the built varnel.so through our host loader, as a DAW would.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's bypass: a crossfade between the effect and the input each way,
 // the input unchanged once bypassed, and a bank that comes back as a new
 // instance's.

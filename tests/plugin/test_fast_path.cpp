@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The lane-parallel filter bank against the plain one: two effects get the
 // same calls, one on each path, and every output sample must match bit for
 // bit, through parameter and program changes, bandwidth glides, sample-rate

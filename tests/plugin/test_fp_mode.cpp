@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Processing in whatever floating-point mode the host left: the effect flushes
 // subnormal numbers itself during each call, which must not change a single
 // output sample, must give the host's mode back exactly, and must make the

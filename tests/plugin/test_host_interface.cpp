@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The effect as a host sees it: identity, buses, capabilities, pins,
 // default answers and safe handling of bad requests.
 #include <cmath>

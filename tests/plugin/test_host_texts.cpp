@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every text the plug-in answers, byte for byte, as a host sees it when it
 // surrounds its buffer with guard bytes: exactly the bytes the effect writes
 // (zero fill and terminator included), nothing before the buffer, nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // MIDI controller learning and mapping.
 #include <gtest/gtest.h>
 

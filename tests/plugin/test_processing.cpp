@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Processing: sub-block stepping, the fade-in after construction, the
 // settled sum of the bands, sample-rate changes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Programs, names and chunks as a host uses them.
 #include <cmath>
 #include <cstring>

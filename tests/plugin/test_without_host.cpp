@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The effect driven as the LV2 and CLAP adapters drive it: constructed
 // without a host callback and reached only through its C++ operations, never
 // the dispatcher. It must sound exactly like varnel.so driven by a VST host

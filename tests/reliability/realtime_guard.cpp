@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "realtime_guard.h"
 
 #include <dlfcn.h>

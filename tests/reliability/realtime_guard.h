@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Watches what the calling thread does between begin() and end(): memory
 // allocation and release, lock acquisition and a few system calls. The
 // watching functions replace the C library's in this executable (symbol

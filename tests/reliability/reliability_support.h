@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Shared by the reliability tests: a host callback that allocates nothing,
 // effects built at class level (learning is reached only there), MIDI lists
 // built without allocating, and a parent window for the editor when an X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every build as its host loads it (VST through our loader, LV2 run(), CLAP
 // process()) processes in its own floating-point mode and gives the host's
 // back: with a mode that rounds upwards and unmasks the underflow and

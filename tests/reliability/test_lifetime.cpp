@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Lifetime: many instances created, processed and destroyed in one process,
 // the library loaded and unloaded, the editor opened and closed over and
 // over, and the two process-wide values (the DSP sample rate and the MIDI

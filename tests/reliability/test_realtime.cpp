@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The audio thread's calls, processReplacing and processEvents, must not
 // allocate, free, lock or make system calls: a host's audio thread has a
 // deadline every few milliseconds and any of these can block past it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The CLAP build's audio-thread calls, process, flush and tail.get while
 // active, must not allocate, free, lock or make system calls either:
 // parameter events at offsets (the block split), program changes, MIDI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `varnel live`'s JACK process callback under the same guard as the
 // plug-ins' audio calls: no allocation, release, lock or system call in any
 // period, while a test client plays audio and sends MIDI (a learn completed

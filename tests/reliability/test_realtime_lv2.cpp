@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 plug-in's run() under the same guard as the VST audio calls: no
 // allocation, release, lock or system call, whatever the host changed
 // between two blocks (ports, state, presets) and whatever arrived on the

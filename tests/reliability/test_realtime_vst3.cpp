@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 build's process must not allocate, free, lock or make system
 // calls: parameter points at offsets (the block split), a program change, a
 // learn completed through mapped controllers, a learned controller's move,

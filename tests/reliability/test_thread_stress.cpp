@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Two threads drive one effect as a host does: the audio thread processes
 // blocks and MIDI (controller moves, completed learns) without pause while
 // the other thread changes parameters, programs, chunks and the sample rate,

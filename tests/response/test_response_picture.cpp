@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The response picture: where the curve, the bands and the Nyquist cut land
 // in the pixels, its sizes, and that it draws only when something changed.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # scripts/setup.sh waits for a package manager that is busy elsewhere: with
 # the dpkg front-end lock held by another process (as unattended upgrades
 # hold it after boot), apt_get says what it waits for, then succeeds once

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Loaded by the Lua scripts of the Ardour checks, as
 -- dofile(os.getenv("VARNEL_ARDOUR_LUA")) (ardour_common.sh names it there;
 -- ardour_host.py writes the path into the scripts it makes): what they do

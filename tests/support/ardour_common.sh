@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sourced by the checks against Ardour 7 (the VST 2, VST 3 and LV2 builds):
 # its plug-in scanners and what they cache, a private home for its
 # configuration, and its Lua session tool run until it has written an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The folders are layers: each includes only folders below it, so any one
 # builds, tests and gets reused without those above. Checked over every
 # `#include "folder/..."` line (subfolders too), against the table of rules

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # `varnel render --plugin PLUGIN` (another format's build: varnel.clap,
 # Varnel.vst3) gives the same samples as rendering through varnel.so, for a
 # stereo and a mono file, with a program and a parameter setting.

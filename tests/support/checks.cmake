@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Checks every plug-in format makes of its built binary, as CTest tests.
 
 # varnel_test_exports(<test> <target> <symbol>...): the module exports

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sourced by the checks against real hosts (tests/lv2/host_check_common.sh,
 # ardour_common.sh): skipping where a host is missing, and a scratch folder
 # ($work) removed on exit, after the cleanup_hooks a check adds.

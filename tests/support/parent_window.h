@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's side of an embedded editor in a real X server: the window a
 // host hands a plug-in to embed its editor into, the windows the editor
 // puts inside it, and idling until the editor has done something. Include

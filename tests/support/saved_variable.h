@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Restores an environment variable, or its absence, when it goes: for tests
 // that set VARNEL_UI_SCALE, GDK_SCALE and the like.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Choosing the editor's scale as a user does, for the tests of every
 // format: a right click on the panel opens the menu of scales, a left click
 // on an entry chooses it. The clicks are sent to the editor's own window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Pointer input sent straight to one window (XSendEvent) rather than moved
 // through the X server's shared pointer, so tests running in parallel
 // cannot disturb each other, and with a chosen server time, so double

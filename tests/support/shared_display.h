@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One X connection for a whole test process, opened once: Xvfb resets when
 // its last client leaves, and a test connecting during a reset is refused.
 // Include after GoogleTest and the project's headers: Xlib's macros (None,

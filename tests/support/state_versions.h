@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // States of each version for tests and fuzzers: a version-1 state (what
 // builds before the bypass saved) made from a current one, and a checksum
 // put where a state's own version closes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The tail figures the formats report, worked out once and kept: the time
 // the slowest filter's ring takes to fall 120 dB at a sample rate and a
 // Bandwidth setting. The CLAP tests check them against the ring measured

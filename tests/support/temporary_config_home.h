@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A settings folder of the test's own: XDG_CONFIG_HOME points at a new
 // temporary folder while it lives, and both go afterwards. For tests that
 // choose the editor's scale, which the editor then writes down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A data folder of the test's own: XDG_DATA_HOME points at a new temporary
 // folder while it lives, and both go afterwards. For tests of the user's
 // folder of program files, which the tool writes and the plug-ins list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The test signal the format suites render (noise and a square tone,
 // different per channel, the same every run) and planar audio to hold it.
 #pragma once

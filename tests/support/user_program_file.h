@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A program file in the user's folder for the tests of each format's editor
 // controller: a factory program's record with a few values moved and a name
 // of its own, as `varnel preset save --user` would have written it, and

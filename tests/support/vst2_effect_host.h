@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Creates a Lattice2 in this process with a small VST 2 host, without loading
 // the library: for tests, fuzzers and benchmarks of the effect's VST 2 face
 // (dispatcher, pins, resume) and of its inner state. Code that needs no VST 2

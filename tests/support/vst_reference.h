@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The reference the other formats must match bit for bit: the VST 2 build
 // (varnel.so, loaded as a host loads it) rendering the same input in the
 // same blocks, each block cut into pieces at the frames where the other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Command-line parsing and parameter settings: what is accepted, and the
 // one-line errors for everything else.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The commands that talk to the plug-in: preset files round-trip through
 // it, foreign or misfit presets are refused, the response measurement
 // finds each band where it belongs, and the demo writes its files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Preset files: the layout we write, and a reader that rejects every
 // corrupt, truncated or foreign file with a message naming the problem.
 #include <gtest/gtest.h>

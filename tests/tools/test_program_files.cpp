@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's folder as every format's editor uses it: the names it lists,
 // the names a program may be saved under, a save that never replaces what
 // is not a program and writes the same file `varnel preset save --user`

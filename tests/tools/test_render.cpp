@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Rendering files: the output equals the plug-in's own processing of the
 // same samples, formats and rates are kept, bad inputs are refused before
 // anything is written, and no run ever leaves a partial file or touches

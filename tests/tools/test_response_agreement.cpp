@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The response the editor draws (BankResponse, from the filters'
 // coefficients) agrees with what `varnel plot` measures through the
 // plug-in (an impulse through the mono path, transformed) at every plotted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The user's folder of program files: where it is, and `varnel preset save
 // --user NAME` writing a program named NAME into it, which the plug-ins'
 // preset browsers then read back.

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Run by check_ardour.sh in ardour7-lua, with tests/support/ardour_common.lua,
 -- on the Dummy backend (whose inputs play white noise). Exports are 32-bit
 -- float with no dither (the preset VARNEL_PRESET, which check_ardour.sh

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Ardour's headless engine (ardour7-lua, Dummy backend) with the VST 3 build:
 # Ardour's own scanner lists it, a session loads it, chooses the program
 # Mids Scoop the way Ardour chooses VST 3 programs (its program-change

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Scans the VST 3 bundle with Ardour's VST 3 scanner in a throw-away HOME and
 # checks what the host would list.
 source "$(dirname "$0")/../support/ardour_common.sh"

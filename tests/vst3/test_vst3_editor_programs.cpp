@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's programs in the VST 3 build, through the controller the view
 // gives the window: a chosen program reaches the host as beginEdit,
 // performEdit and endEdit of the Program parameter, and the processor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Our VST 3 host against a plug-in we did not write: Debian's zam-plugins
 // build of ZamGEQ31 (a separate controller class, made with another
 // framework). It loads, lists its class and parameters, and processes.

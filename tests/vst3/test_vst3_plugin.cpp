@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel.vst3 as a host meets it: the factory and its class, the buses and
 // arrangements, the parameters with the VST build's texts, and the host
 // mistakes the plug-in must survive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 build sounds exactly like the VST build: the same signal,
 // settings and block sizes give the same samples, and every point of every
 // parameter queue acts at its own sample offset, as if the VST build had

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The VST 3 program list as REAPER and Bitwig read it: one root unit tied
 // to the Program parameter, one list of the twelve programs under the names
 // the session keeps, and plain refusals for what the effect does not have.

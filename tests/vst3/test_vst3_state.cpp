@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The component's state carries the whole bank (programs, names, values,
 // controller bindings) and the current program; damaged, truncated or
 // foreign state is refused without touching the running instance, and

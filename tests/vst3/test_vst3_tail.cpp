@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Varnel.vst3's tail: the figure the CLAP build reports (the ring of the
 // slowest filter at the Bandwidth's setting), at the rate the host set up,
 // following the Bandwidth as it moves.

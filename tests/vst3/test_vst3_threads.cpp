@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The controller/processor hand-off of the VST 3 build under two threads, as
 // a host runs it: the audio thread processes blocks with parameter points,
 // program changes and mapped controllers (learning completes among them)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor as a VST 3 view in a real X server: embedded in a host window
 // (X11EmbedWindowID), driven only by the host run loop on this thread (its
 // timer, and its handler on the window's X connection), sized as the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Shared pieces of the VST 3 tests: the built Varnel.vst3 loaded through our
 // VST 3 host, the adapter linked in (for the editor's calls), the VST build
 // for comparison (tests/support/vst_reference.h), and a deterministic test
