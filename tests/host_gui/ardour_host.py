@@ -117,6 +117,8 @@ class X:
         lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                                        ctypes.c_ulong]
         lib.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int)]
         lib.XFree.argtypes = [ctypes.c_void_p]
         # Windows may vanish between listing and asking: note errors, go on.
         self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
@@ -218,6 +220,19 @@ class X:
         self.lib.XDestroyImage(image)
         return data
 
+    def rgb(self, window, left, top, width, height):
+        """A rectangle of the window as bytes, R, G, B a pixel row by row,
+        without the pad byte (whose value the server does not promise);
+        None if it cannot be read. For telling whether a part of a window
+        changed."""
+        data = self.grab(window, left, top, width, height)
+        if data is None:
+            return None
+        pixels = bytearray(data)
+        del pixels[3::4]
+        pixels[0::3], pixels[2::3] = pixels[2::3], pixels[0::3]
+        return bytes(pixels)
+
     # Real input: XTEST makes the server generate the events as if from the
     # mouse and keyboard, so grabs, focus and event order are the server's.
 
@@ -257,6 +272,13 @@ class X:
         self.lib.XRaiseWindow(self.display, window)
         self.lib.XSetInputFocus(self.display, window, 2, 0)  # RevertToParent, CurrentTime
         self.lib.XSync(self.display, 0)
+
+    def input_focus(self):
+        """The window holding the X input focus (0 for none, 1 for
+        PointerRoot)."""
+        window, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.lib.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
 
 
 def read_png_rgb(path):
@@ -626,6 +648,35 @@ def wait_for_editor(x, ardour, size, work):
     return top, editor
 
 
+def open_editor(run, env, session_file, size, tries=3):
+    """Ardour started in `run` with Varnel's editor showing: (plug-in
+    window, editor).
+
+    Should Ardour exit while starting up, it is started again (a fault that
+    repeats still fails); Ardour running without our editor fails at once,
+    so nothing a check does after this is ever tried twice.
+    """
+    x, work = run.x, run.work
+    for attempt in range(1, tries + 1):
+        ardour = run.start_ardour(env, session_file, "ardour-%d.log" % attempt)
+        top, editor = look_for_editor(x, ardour, size)
+        if editor:
+            return top, editor
+        if ardour.poll() is None:
+            shown = describe_windows(x)
+            stop(ardour, None)
+            fail("Ardour runs but never showed Varnel's editor (log in %s); windows:\n%s"
+                 % (work, shown))
+        print("Ardour exited with status %d while starting; again" % ardour.returncode)
+        # What a crashed run leaves would make the next one ask about
+        # recovering it.
+        folder = os.path.dirname(session_file)
+        for name in os.listdir(folder):
+            if name.endswith(".pending"):
+                os.remove(os.path.join(folder, name))
+    fail("Ardour did not start in %d tries (logs in %s)" % (tries, work))
+
+
 def check_panel(x, editor, size, bitmaps):
     """Varnel's own panel, drawn (not blank, not a host's generic controls)."""
     # Once drawn, the panel's title rows are those of the committed
@@ -660,6 +711,28 @@ def main_window(x):
     if not windows:
         fail("no Ardour main window")
     return windows[0]
+
+
+def save_session(x, session_file, work):
+    """Ctrl+S in Ardour's main window, as a user saves; waits for the
+    rewritten session."""
+    before = os.stat(session_file).st_mtime_ns
+    main = main_window(x)
+    left, top = x.origin(main)
+    x.move_pointer(left + 200, top + 200)
+    x.focus(main)
+    time.sleep(0.3)
+    x.key(XK_CONTROL_L, True)
+    x.key(ord("s"), True)
+    x.key(ord("s"), False)
+    x.key(XK_CONTROL_L, False)
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if os.path.exists(session_file) and os.stat(session_file).st_mtime_ns != before:
+            time.sleep(1)  # the state files and the rename settle
+            return
+        time.sleep(0.2)
+    fail("Ctrl+S in Ardour's main window did not save the session (log in %s)" % work)
 
 
 def quit_ardour(x, ardour, size, work):
@@ -740,3 +813,29 @@ def lv2_state(session_file):
     programs = [struct.unpack_from("<%df" % PARAMETER_COUNT, chunk, p * PROGRAM_SIZE + VALUES_AT)
                 for p in range(PROGRAM_COUNT)]
     return ports, programs, int(program.group(1))
+
+
+def vst_state(session_file):
+    """(program records' normalized values, current program, the values of
+    Ardour's controls by parameter index) of the VST 2 plug-in.
+
+    Varnel keeps its programs in chunks, so Ardour saves the bank chunk
+    (base64) and the number of the current program in the session file,
+    beside a control for each parameter holding its host value.
+    """
+    text = open(session_file).read()
+    node = re.search(r"<lxvst\b[^>]*>(.*?)</lxvst>(.*?)</Processor>", text, re.S)
+    if not node:
+        fail("the session holds no VST 2 plug-in state")
+    chunk = re.search(r'<chunk program="(\d+)">([A-Za-z0-9+/=\s]+)</chunk>', node.group(1))
+    if not chunk:
+        fail("the session holds no chunk for Varnel")
+    bank = base64.b64decode("".join(chunk.group(2).split()))
+    if len(bank) != PROGRAM_SIZE * PROGRAM_COUNT:
+        fail("the saved chunk is %d bytes, not a bank" % len(bank))
+    programs = [struct.unpack_from("<%df" % PARAMETER_COUNT, bank, p * PROGRAM_SIZE + VALUES_AT)
+                for p in range(PROGRAM_COUNT)]
+    controls = {int(index): float(value) for value, index in
+                re.findall(r'<Controllable\b[^>]*\bvalue="([^"]+)"[^>]*\bparameter="(\d+)"',
+                           node.group(2))}
+    return programs, int(chunk.group(1)), controls

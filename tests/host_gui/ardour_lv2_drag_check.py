@@ -37,34 +37,6 @@ TOLERANCE = 1e-4
 START_TRIES = 3
 
 
-def open_editor(run, env, session_file, size):
-    """Ardour with Varnel's editor showing.
-
-    Should Ardour exit while starting up, it is started again (a fault that
-    repeats still fails); Ardour running without our editor fails at once,
-    and nothing from the drag on is ever tried twice.
-    """
-    x, work = run.x, run.work
-    for attempt in range(1, START_TRIES + 1):
-        ardour = run.start_ardour(env, session_file, "ardour-%d.log" % attempt)
-        top, editor = host.look_for_editor(x, ardour, size)
-        if editor:
-            return editor
-        if ardour.poll() is None:
-            shown = host.describe_windows(x)
-            host.stop(ardour, None)
-            fail("Ardour runs but never showed Varnel's editor (log in %s); windows:\n%s"
-                 % (work, shown))
-        print("Ardour exited with status %d while starting; again" % ardour.returncode)
-        # What a crashed run leaves would make the next one ask about
-        # recovering it.
-        folder = os.path.dirname(session_file)
-        for name in os.listdir(folder):
-            if name.endswith(".pending"):
-                os.remove(os.path.join(folder, name))
-    fail("Ardour did not start in %d tries (logs in %s)" % (START_TRIES, work))
-
-
 def drag(x, editor, step):
     """Press on the knob, move down one pixel per step, release."""
     left, top = x.origin(editor)
@@ -83,27 +55,6 @@ def drag(x, editor, step):
             time.sleep(delay)
     x.button(1, False)
     return time.monotonic() - began
-
-
-def save(x, session_file, work):
-    """Ctrl+S in Ardour's main window; waits for the rewritten session."""
-    before = os.stat(session_file).st_mtime_ns
-    main = host.main_window(x)
-    left, top = x.origin(main)
-    x.move_pointer(left + 200, top + 200)
-    x.focus(main)
-    time.sleep(0.3)
-    x.key(host.XK_CONTROL_L, True)
-    x.key(ord("s"), True)
-    x.key(ord("s"), False)
-    x.key(host.XK_CONTROL_L, False)
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        if os.path.exists(session_file) and os.stat(session_file).st_mtime_ns != before:
-            time.sleep(1)  # the state files and the rename settle
-            return
-        time.sleep(0.2)
-    fail("Ctrl+S in Ardour's main window did not save the session (log in %s)" % work)
 
 
 def main():
@@ -130,14 +81,14 @@ def main():
         before = programs[0]
 
         x = run.start_x(env, xtest=True)
-        editor = open_editor(run, env, session_file, size)
+        editor = host.open_editor(run, env, session_file, size, START_TRIES)[1]
         host.check_panel(x, editor, size, bitmaps)
 
         took = drag(x, editor, step)
         print("dragged %d pixels down in %.3f s (%.0f ms a step)"
               % (PIXELS, took, step * 1000))
         time.sleep(1)  # the last port write reaches the plug-in
-        save(x, session_file, run.work)
+        host.save_session(x, session_file, run.work)
 
         ports, programs, program = host.lv2_state(session_file)
         value, port = programs[program][BAND_700], ports.get(BAND_700_SYMBOL)

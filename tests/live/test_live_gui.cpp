@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "../tools/temp_dir.h"
 #include "jack_fixture.h"
 #include "nsm_manager.h"
+#include "params/lattice2_parameter_manager.h"
 #include "plugin/lattice2.h"
 #include "resources/panel_layout.h"
 #include "tools/preset_file.h"
@@ -186,6 +188,132 @@ TEST_F(LiveEditor, LearnsAControllerAndFollowsADrag) {
   // 200 pixels cover the whole range: 50 up add a quarter.
   const float dryBefore = Lattice2(nullptr).getParameter(varnel::kDryLevel);
   EXPECT_NEAR(saved.value(varnel::kDryLevel), dryBefore + 0.25f, 1e-4f);
+}
+
+// Typing a value as a user does, with real input (XTest): a right click on
+// the 1 kHz knob opens its menu, "Type a value…" the field below the knob,
+// which takes the X input focus while open; minus, 1, 2 and Return set
+// -12 dB as the parameter layer reads it, and the focus goes back. Each step
+// is awaited on the screen. The state saved on exit holds the value, and
+// nothing else differs from a fresh start.
+TEST_F(LiveEditor, TypesAValueIntoAKnobsField) {
+  Child live({VARNEL_TOOL_PATH, "live", "--plugin", VARNEL_PLUGIN_PATH, "--name", "Typing",
+              "--state", dir / "state.fxb"},
+             dir / "live.log");
+  Display* display = screen->display();
+  Window window = 0;
+  ASSERT_TRUE(waitFor([&] { return (window = findWindow(display, "Typing")) != 0; }, 20))
+      << fileText(dir / "live.log");
+  ASSERT_TRUE(liveIsRunning(dir / "live.log")) << fileText(dir / "live.log");
+
+  // In the editor's logical pixels. The menu opens at the knob's centre,
+  // under a 4-pixel padding and an 18-pixel heading, a 20-pixel row per
+  // entry, the first "Type a value…"; the field, 96 x 18, stands 3 pixels
+  // below the knob, centred, where the readout would.
+  constexpr int kBand = kFirstBandGain + 6;  // 1 kHz
+  const layout::KnobPlace knob = layout::kKnobs[kBand];
+  const int centreX = knob.left + layout::kKnobWidth / 2;
+  const int centreY = knob.top + layout::kKnobHeight / 2;
+  const int entryX = centreX + 40, entryY = centreY + 4 + 18 + 10;
+  struct Area {
+    int x, y, width, height;
+  };
+  const Area field{centreX - 48, knob.top + layout::kKnobHeight + 3, 96, 18};
+  const Area menuOnly{field.x + field.width + 4, centreY + 4, 60, 60};  // right of the field
+  const Area fieldOnly{field.x, field.y, centreX - field.x - 2, field.height};  // left of the menu
+  const Area firstRow{centreX + 6, centreY + 4 + 18, 90, 20};
+  const auto pixels = [&](const Area& area) {
+    const test::Capture shot(display, window, area.x, area.y, area.width, area.height);
+    std::vector<test::Rgb> all;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) all.push_back(shot.at(x, y));
+    return all;
+  };
+  const auto focus = [&] {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    return focused;
+  };
+  Window editor = 0;
+  {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && count == 1)
+      editor = children[0];
+    if (children) XFree(children);
+  }
+  ASSERT_NE(editor, 0u) << "no editor window in the application's window";
+
+  // The panel is drawn and settled (the knobs take the effect's values
+  // from the first idle on): the same twice, 200 ms apart.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const Area whole{0, 0, bitmaps::kWindowWidth, bitmaps::kWindowHeight};
+        const auto first = pixels(whole);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::set<uint32_t> colours;
+        for (const test::Rgb& pixel : first)
+          colours.insert(uint32_t{pixel.red} << 16 | uint32_t{pixel.green} << 8 | pixel.blue);
+        return colours.size() > 100 && pixels(whole) == first;
+      },
+      20))
+      << "the editor was never drawn, or never stopped changing";
+  // The pointer rests off the knobs.
+  varnel::test::User user(display, window);
+  user.moveTo(knob.left - 30, knob.top - 20);
+  const auto panelMenuOnly = pixels(menuOnly), panelFieldOnly = pixels(fieldOnly),
+             panelField = pixels(field);
+
+  user.moveTo(centreX, centreY);
+  user.click(3);
+  ASSERT_TRUE(waitFor([&] { return pixels(menuOnly) != panelMenuOnly; }, 10))
+      << "a right click on the knob opened no menu";
+  const auto unlit = pixels(firstRow);
+  user.moveTo(entryX, entryY);
+  ASSERT_TRUE(waitFor([&] { return pixels(firstRow) != unlit; }, 10))
+      << "the menu's first row did not light up under the pointer";
+  const Window focusBefore = focus();
+  user.click(1);
+  ASSERT_TRUE(waitFor(
+      [&] { return pixels(menuOnly) == panelMenuOnly && pixels(fieldOnly) != panelFieldOnly; }, 10))
+      << "\"Type a value…\" opened no field";
+  EXPECT_TRUE(waitFor([&] { return focus() == editor; }, 10))
+      << "the X input focus is on 0x" << std::hex << focus() << ", not on the editor 0x" << editor;
+
+  for (const KeySym key : {XK_minus, XK_1, XK_2}) {
+    const auto shown = pixels(field);
+    user.holdKey(key);
+    user.releaseKey(key);
+    ASSERT_TRUE(waitFor([&] { return pixels(field) != shown; }, 10))
+        << XKeysymToString(key) << " did not reach the field";
+  }
+  user.holdKey(XK_Return);
+  user.releaseKey(XK_Return);
+  ASSERT_TRUE(waitFor([&] { return pixels(field) == panelField; }, 10))
+      << "the field stayed open after Return";
+  EXPECT_TRUE(waitFor([&] { return focus() == focusBefore; }, 10))
+      << "the X input focus stayed on 0x" << std::hex << focus() << ", not back on 0x"
+      << focusBefore;
+
+  askToClose(display, window);
+  ASSERT_EQ(live.waitExit(10), 0) << fileText(dir / "live.log");
+  const tool::PresetFile state = tool::readPresetFile(dir / "state.fxb");
+  Lattice2 fresh(nullptr);
+  void* freshBank = nullptr;
+  const auto freshSize = static_cast<size_t>(fresh.getChunk(&freshBank, false));
+  ASSERT_EQ(state.chunk.size(), freshSize);
+  EXPECT_EQ(state.currentProgram, 0);
+  Lattice2Program saved;
+  std::memcpy(&saved, state.chunk.data(), sizeof saved);
+  EXPECT_EQ(saved.value(kBand),
+            Lattice2ParameterManager::shared().plainToNormalized(kBand, -12.0f));
+  // Apart from that value, the bank is a fresh one.
+  std::vector<uint8_t> expected(static_cast<const uint8_t*>(freshBank),
+                                static_cast<const uint8_t*>(freshBank) + freshSize);
+  const size_t at = offsetof(Lattice2Program, values) + sizeof(float) * kBand;
+  std::memcpy(expected.data() + at, state.chunk.data() + at, sizeof(float));
+  EXPECT_TRUE(state.chunk == expected) << "typing changed more than the 1 kHz value";
 }
 
 // The scale chosen in the editor resizes the application's own window, in
