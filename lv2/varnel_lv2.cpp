@@ -310,7 +310,7 @@ class VarnelLv2 {
     if (message->body.otype == uris_->selectProgram && i >= 0 && i < Effect::kProgramCount) {
       effect_.selectProgram(i);
       for (int p = 0; p < kNumParams; ++p)
-        expectedBits_[p] = std::bit_cast<uint32_t>(params().normalizedToPlain(p, effect_.value(p)));
+        expectedBits_[p] = std::bit_cast<uint32_t>(portValueOf(p, effect_.value(p)));
       programPending_ = true;
     } else if (message->body.otype == uris_->renameProgram && i == effect_.program()) {
       if (const char* text = nameOf(name)) {
@@ -323,11 +323,11 @@ class VarnelLv2 {
                normalized && normalized->type == uris_->atomFloat &&
                normalized->size == sizeof(float)) {
       // A knob of our UI: the exact value it set. The port it wrote carries
-      // that value in plain units; counted as seen, so it does not apply the
-      // (less precise) conversion back afterwards.
+      // that value in plain units; counted as seen, so it is not applied
+      // again afterwards.
       const float value = reinterpret_cast<const LV2_Atom_Float*>(normalized)->body;
       effect_.setValue(i, value);
-      seenBits_[i] = std::bit_cast<uint32_t>(params().normalizedToPlain(i, effect_.value(i)));
+      seenBits_[i] = std::bit_cast<uint32_t>(portValueOf(i, effect_.value(i)));
     }
   }
 

@@ -25,6 +25,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -88,7 +89,7 @@ void VarnelLv2Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const
   if (p < kNumParams && format == 0 && size == sizeof(float)) {
     const float plain = *static_cast<const float*>(buffer);
     // Our own value echoed back would only lose precision.
-    if (plain == params().normalizedToPlain(p, values_[p])) return;
+    if (plain == portValueOf(p, values_[p])) return;
     show(p, params().plainToNormalized(p, plain));
   } else if (p == layout_.notify() && format == atomEventTransfer_ && size >= sizeof(LV2_Atom)) {
     const auto* atom = static_cast<const LV2_Atom*>(buffer);
@@ -202,7 +203,7 @@ void VarnelLv2Ui::programReported(int program) {
 }
 
 void VarnelLv2Ui::writePort(int index, float normalized) {
-  const float plain = params().normalizedToPlain(index, normalized);
+  const float plain = portValueOf(index, normalized);
   write_(controller_, index, sizeof plain, 0, &plain);
 }
 

@@ -5,6 +5,8 @@
 // presets by, so they never change.
 #pragma once
 
+#include <cmath>
+
 #include "params/lattice2_parameter_manager.h"
 #include "params/varnel_parameters.h"
 
@@ -68,6 +70,21 @@ struct PortLayout {
   int enabled() const { return notify() + 1; }
   int count() const { return enabled() + 1; }
 };
+
+// What a control port holds for a normalized value: the value in the
+// parameter's units, which the host shows, saves and automates, as the
+// shortest decimal that still gives back exactly `normalized` ("-12", not
+// "-12.0000076" for a typed -12), else the plain conversion. The UI writes
+// it; the DSP knows it for its own values.
+inline float portValueOf(int index, float normalized) {
+  const Lattice2ParameterManager& params = Lattice2ParameterManager::shared();
+  const float plain = params.normalizedToPlain(index, normalized);
+  for (double step = 1.0; step >= 1e-6; step /= 10.0) {
+    const auto rounded = static_cast<float>(std::round(plain / step) * step);
+    if (params.plainToNormalized(index, rounded) == normalized) return rounded;
+  }
+  return plain;
+}
 
 // The stable symbol of parameter `index`: its port's lv2:symbol.
 inline const char* parameterSymbol(int index) { return varnel::kParameters[index].symbol; }

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Typing a value into Varnel's editor inside Ardour 7, with real input.
 
 Ardour (GUI, Dummy backend, under Xvfb) opens a session whose Varnel plug-in
@@ -17,8 +18,7 @@ Then Ctrl+S in Ardour's main window, and what Ardour saved: in the current
 program's record, 1 kHz must hold exactly the host value the parameter
 layer gives for -12 dB (asked of `varnel preset save --set 1000Hz=-12`),
 and so must Ardour's control of parameter 7 (VST 2); the LV2 port band_1000
-holds the plain value of that host value, -12 dB within the rounding of
-the knob's taper in single precision. Nothing else in any program, control
+holds -12 exactly, the value the user typed, as the host shows and saves it. Nothing else in any program, control
 or port may change. Finally Ardour is asked to quit and must exit cleanly.
 
 Pictures of the editor's header and top row of knobs with the menu open
@@ -46,7 +46,6 @@ BAND_1000 = 7  # parameter index and LV2 port index
 BAND_1000_SYMBOL = "band_1000"
 TYPED = "-12"
 KEYS = ((0x2D, "minus"), (0x31, "1"), (0x32, "2"))  # XK_minus, XK_1, XK_2
-PORT_TOLERANCE = 1e-4  # dB: the taper's round trip in single precision
 
 # In the editor's logical pixels. The knob's place is in the parameter table
 # (55 x 54 knobs). Its menu opens at the knob's centre, where it fits, as a
@@ -266,7 +265,7 @@ def main():
             if host_value is None or bits(host_value) != bits(expected):
                 fail("Ardour's control of parameter %d holds %r, not %r"
                      % (BAND_1000, host_value, expected))
-        elif host_value is None or abs(host_value - float(TYPED)) > PORT_TOLERANCE:
+        elif host_value != float(TYPED):
             fail("the session file holds port %s = %r, not %s" % (key, host_value, TYPED))
         others = sorted(k for k in set(values) | set(values_before)
                         if k != key and values.get(k) != values_before.get(k))

@@ -129,8 +129,9 @@ TEST_F(NsmLive, OpensASessionOrSaysWhyNot) {
       EXPECT_EQ(error->strings.at(0), "/nsm/client/open");
       EXPECT_EQ(error->ints, std::vector<int>{c.error});
       EXPECT_EQ(client->waitExit(10), 1) << fileText(log);
-      if (!c.state.empty())
+      if (!c.state.empty()) {
         EXPECT_EQ(fileText(c.path + "/state.fxb"), std::string(c.state.begin(), c.state.end()));
+      }
       continue;
     }
     const auto reply = manager.take("/reply");

@@ -42,9 +42,7 @@ struct PortTalk {
   bool operator==(const PortTalk&) const = default;
 };
 
-float plainOf(int index, float normalized) {
-  return Lattice2ParameterManager::shared().normalizedToPlain(index, normalized);
-}
+float plainOf(int index, float normalized) { return varnel::lv2::portValueOf(index, normalized); }
 
 // The DSP, the UI and the host between them. The DSP's atom ports are
 // buffers of the pair's own, so the UI's messages reach it as they are.
