@@ -102,6 +102,32 @@ std::string trimmed(const char* text) {
 
 }  // namespace
 
+// The value readout, which also takes the pointer over itself and the gap
+// above it, so the pointer can move on to it from its knob without it
+// going, and a double click on it opens the field for typing the value.
+class Lattice2Editor::ValueReadout : public CTextBubble {
+ public:
+  explicit ValueReadout(Lattice2Editor& editor) : editor(editor) {}
+
+  void showBelow(const std::vector<std::string>& lines, CPoint where, int gapAbove) {
+    show(lines, where);
+    mouseableArea = CRect(size.left, size.top - gapAbove, size.right, size.bottom);
+  }
+  void hideAll() {
+    hide();
+    mouseableArea = CRect();
+  }
+
+  CMouseEventResult onMouseDown(CPoint /*where*/, long buttons) override {
+    if (!(buttons & kLButton)) return kMouseEventNotHandled;
+    if (buttons & kDoubleClick) editor.openValueFieldFromReadout();
+    return kMouseEventHandled;
+  }
+
+ private:
+  Lattice2Editor& editor;
+};
+
 Lattice2Editor::Lattice2Editor(EditorController& controller) : controller(controller) {
   // The kit has no pictures of its own; Varnel's are compiled into the library.
   CBitmap::setLoader(&embeddedBitmapPng);
@@ -187,7 +213,7 @@ bool Lattice2Editor::open(void* parentWindow) {
   updatePrograms();
 
   // Over the knobs, under the information picture.
-  readout = new CTextBubble();
+  readout = new ValueReadout(*this);
   readout->setColours(kReadoutColours);
   frame->addView(readout);
 
@@ -351,7 +377,7 @@ void Lattice2Editor::openValueField(int index) {
     top = kKnobs[index].top - kReadoutGap - kFieldHeight;
   fieldPurpose = FieldPurpose::kValue;
   fieldKnob = index;
-  readout->hide();
+  readout->hideAll();
   field->open(CRect(left, top, left + kValueFieldWidth, top + kFieldHeight), text);
 }
 
@@ -601,7 +627,7 @@ std::vector<std::string> Lattice2Editor::readoutFor(int index) const {
 void Lattice2Editor::updateReadout() {
   if (field->isOpen()) {
     // The field stands where the readout would; its knob's band stays lit.
-    readout->hide();
+    readout->hideAll();
     readoutKnob = fieldPurpose == FieldPurpose::kValue ? fieldKnob : kNoGesture;
     return;
   }
@@ -610,9 +636,11 @@ void Lattice2Editor::updateReadout() {
     const CView* underMouse = frame->getViewUnderMouse();
     for (int i = 0; i < kKnobCount; ++i)
       if (underMouse == controls[i]) knob = i;
+    // On the readout itself: it stays, for a double click.
+    if (underMouse == readout && readoutKnob != kNoGesture) knob = readoutKnob;
   }
   if (knob == kNoGesture) {
-    readout->hide();
+    readout->hideAll();
     readoutKnob = kNoGesture;
     return;
   }
@@ -629,7 +657,11 @@ void Lattice2Editor::updateReadout() {
   int top = kKnobs[knob].top + kKnobHeight + kReadoutGap;
   if (top + extent.y > varnel::bitmaps::kWindowHeight - kReadoutMargin)
     top = kKnobs[knob].top - kReadoutGap - extent.y;
-  readout->show(lines, CPoint(left, top));
+  readout->showBelow(lines, CPoint(left, top), kReadoutGap);
+}
+
+void Lattice2Editor::openValueFieldFromReadout() {
+  if (isParameter(readoutKnob) && gestureInProgress == kNoGesture) openValueField(readoutKnob);
 }
 
 void Lattice2Editor::applyHandedOverState() {

@@ -27,7 +27,9 @@
 // controller or forgetting the one it has (the heading shows it). The
 // panel's scale menu stays on a right press outside the knobs.
 //
-// Typing a value. The field opens with the host's text selected and takes
+// Typing a value. The knob's menu or a double click on its readout (which
+// stays while the pointer moves on to it) opens the field, with the host's
+// text selected; it takes
 // the X input focus while open (no grab, no modal loop; the focus goes
 // back to whoever had it when it closes). Return commits what the
 // parameter layer reads as a value, clamped, as one gesture; a text that
@@ -46,7 +48,7 @@
 // no room) shows the parameter's name and value with its unit, as a host
 // shows them, and its MIDI controller or a pending learn. It follows every
 // change of the value, whatever made it, and goes when the gesture has
-// ended and the pointer has left the knob.
+// ended and the pointer has left the knob and the readout.
 //
 // Response. The footer shows the whole effect's magnitude response at the
 // values the knobs show (the targets the effect is heading to, whatever set
@@ -181,6 +183,9 @@ class Lattice2Editor : private CControlListener,
   void openKnobMenu(int index);
   void knobMenuChosen(int entry);
   void openValueField(int index);
+  // A double click on the readout: the field for the knob it shows.
+  void openValueFieldFromReadout();
+  class ValueReadout;
   // A value the editor sets for the user: one gesture the host records.
   void setFromEditor(int index, float normalized);
 
@@ -225,7 +230,7 @@ class Lattice2Editor : private CControlListener,
   double pendingChoice = 0;
   CHighlightFrame* frame = nullptr;
   CAnimKnob* controls[kKnobCount] = {};
-  CTextBubble* readout = nullptr;
+  ValueReadout* readout = nullptr;
   ResponseView* response = nullptr;
   int earlierComputations = 0;  // by the views of earlier opens
   CSplashScreen* information = nullptr;

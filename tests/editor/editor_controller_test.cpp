@@ -728,6 +728,31 @@ TEST_F(ValueField, ReturnCommitsATypedValueAsOneGesture) {
   EXPECT_TRUE(idleUntil([&] { return focused() == before; })) << "the focus was not given back";
 }
 
+// The readout stays while the pointer moves on to it from its knob, and a
+// double click there opens the field for that knob.
+TEST_F(ValueField, ADoubleClickOnTheReadoutOpensTheField) {
+  constexpr int kKnob = 9;
+  pointAt(centre(kKnob));
+  ASSERT_TRUE(idleUntil([&] { return !editor->readoutLines().empty(); }));
+  const CRect place = editor->readoutRect();
+  const int x = (place.left + place.right) / 2;
+  for (int y = centre(kKnob).second; y <= (place.top + place.bottom) / 2; ++y) {
+    pointAt(x, y);  // down from the knob, over the gap, on to the readout
+    editor->idle();
+  }
+  idleSome();
+  ASSERT_EQ(editor->readoutLines(), controller.expectedReadout(kKnob)) << "the readout went";
+  const int y = (place.top + place.bottom) / 2;
+  input().click(x, y, time);
+  input().click(x, y, time + 200);
+  time += 1000;
+  ASSERT_TRUE(idleUntil([&] { return editor->valueField() != nullptr; }));
+  EXPECT_EQ(editor->valueField()->text(), controller.expectedReadout(kKnob)[1]);
+  press(XK_Escape);
+  EXPECT_TRUE(idleUntil([&] { return editor->valueField() == nullptr; }));
+  EXPECT_TRUE(controller.calls.empty());
+}
+
 TEST_F(ValueField, WhatIsNoValueChangesNothingAndEscapeOrAPressElsewhereCancels) {
   constexpr int kKnob = 2;
   choose(kKnob, 0);
