@@ -43,7 +43,7 @@ class NsmSession {
   // Makes the session's folder and reads its state when there is one,
   // through `read` (which throws ToolError for a damaged file). A failure
   // is answered to the manager, then thrown; the files stay as they were.
-  using StateReader = std::function<PresetFile(const std::string&)>;
+  using StateReader = std::function<formats::PresetFile(const std::string&)>;
   void prepare(const StateReader& read);
   // Whether the window was shown when the session was saved (false for a
   // new one: a client joins a session hidden).

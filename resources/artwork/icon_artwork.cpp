@@ -2,6 +2,7 @@
 #include "resources/artwork/icon_artwork.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "resources/artwork/artwork_style.h"
 
