@@ -60,7 +60,9 @@ step "checks from the installed files"
 home=$(mktemp -d)  # an empty home: nothing found in ~/.vst by mistake
 run() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"; }
 [ "$(run sh -c 'command -v varnel')" = /usr/bin/varnel ] || fail "varnel is not /usr/bin/varnel"
-[ "$(run varnel --version)" = "varnel $version" ] || fail "varnel --version says '$(run varnel --version)'"
+version_text=$(run varnel --version)
+[ "$(head -n 1 <<<"$version_text")" = "varnel $version" ] || fail "varnel --version says '$version_text'"
+grep -q "ISC license" <<<"$version_text" || fail "varnel --version names no licence: '$version_text'"
 info=$(run varnel info 2>&1) || fail "varnel info: $info"
 head -1 <<<"$info" | grep -qF "(/usr/lib/vst/varnel.so)" || fail "varnel info did not load /usr/lib/vst/varnel.so"
 # The VST vendor version is the package version: 1.1.0 is 1100.

@@ -4,6 +4,7 @@
 #include <lo/lo.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -17,9 +18,19 @@ namespace {
 constexpr int kApiMajor = 1;
 constexpr int kApiMinor = 2;
 
+// liblo's arguments sit 4-byte aligned in the message while lo_arg's union
+// wants 8: read their bytes, never lo_arg members.
+const char* textOf(lo_arg* argument) { return reinterpret_cast<const char*>(argument); }
+
+int32_t int32Of(lo_arg* argument) {
+  int32_t value = 0;
+  std::memcpy(&value, argument, sizeof value);
+  return value;
+}
+
 std::string stringArgument(const char* types, lo_arg** argv, int argc, int index) {
   if (index >= argc || (types[index] != LO_STRING && types[index] != LO_SYMBOL)) return {};
-  return &argv[index]->s;
+  return textOf(argv[index]);
 }
 
 // liblo reports a socket it cannot open through this, before returning null.
@@ -37,7 +48,7 @@ struct NsmClient::Handlers {
   static NsmClient& self(void* data) { return *static_cast<NsmClient*>(data); }
 
   static int open(const char*, const char*, lo_arg** argv, int, lo_message, void* data) {
-    self(data).open_ = Open{&argv[0]->s, &argv[1]->s, &argv[2]->s};
+    self(data).open_ = Open{textOf(argv[0]), textOf(argv[1]), textOf(argv[2])};
     return 0;
   }
   static int save(const char*, const char*, lo_arg**, int, lo_message, void* data) {
@@ -68,7 +79,8 @@ struct NsmClient::Handlers {
     NsmClient& client = self(data);
     if (stringArgument(types, argv, argc, 0) != "/nsm/server/announce") return 0;
     std::string why = stringArgument(types, argv, argc, 2);
-    if (argc > 1 && types[1] == LO_INT32) why += " (error " + std::to_string(argv[1]->i) + ")";
+    if (argc > 1 && types[1] == LO_INT32)
+      why += " (error " + std::to_string(int32Of(argv[1])) + ")";
     client.refusal_ = why.empty() ? std::string("no reason given") : why;
     return 0;
   }

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,8 +122,15 @@ class TestManager {
       m.types = lo_message_get_types(message);
       lo_arg** argv = lo_message_get_argv(message);
       for (size_t i = 0; i < m.types.size(); ++i) {
-        if (m.types[i] == 's') m.strings.emplace_back(&argv[i]->s);
-        if (m.types[i] == 'i') m.ints.push_back(argv[i]->i);
+        // liblo's arguments sit 4-byte aligned in the message: read bytes,
+        // not lo_arg members (whose union wants 8).
+        const char* at = reinterpret_cast<const char*>(argv[i]);
+        if (m.types[i] == 's') m.strings.emplace_back(at);
+        if (m.types[i] == 'i') {
+          int32_t value = 0;
+          std::memcpy(&value, at, sizeof value);
+          m.ints.push_back(value);
+        }
       }
       lo_message_free(message);
       if (m.path == "/nsm/server/announce") client_ = from;
