@@ -100,6 +100,14 @@ std::string trimmed(const char* text) {
   return result.substr(first, result.find_last_not_of(' ') - first + 1);
 }
 
+// A value as a host writes it with its unit: "-12.0 dB", "0.60".
+std::string valueWithUnit(const char* display, const char* label) {
+  std::string text = trimmed(display);
+  const std::string unit = trimmed(label);
+  if (!unit.empty()) text += " " + unit;
+  return text;
+}
+
 }  // namespace
 
 // The value readout, which also takes the pointer over itself and the gap
@@ -309,8 +317,7 @@ void Lattice2Editor::openKnobMenu(int index) {
   char shown[16] = {}, unit[16] = {};
   params.displayOf(index, byDefault, shown, 8);
   params.getLabel(index, unit, 8);
-  std::string defaultText = "Default: " + trimmed(shown);
-  if (!trimmed(unit).empty()) defaultText += " " + trimmed(unit);
+  const std::string defaultText = "Default: " + valueWithUnit(shown, unit);
 
   const int bound = controller.midiController(index);
   const bool waiting = frame->getHighlightedView() == controls[index];
@@ -366,8 +373,7 @@ void Lattice2Editor::setFromEditor(int index, float normalized) {
 void Lattice2Editor::openValueField(int index) {
   endGestureInProgress();
   const ParameterTexts texts = controller.parameterTexts(index);
-  std::string text = trimmed(texts.display);
-  if (!trimmed(texts.label).empty()) text += " " + trimmed(texts.label);
+  const std::string text = valueWithUnit(texts.display, texts.label);
   using namespace varnel::layout;
   const int centre = kKnobs[index].left + kKnobWidth / 2;
   const int left = std::clamp(centre - kValueFieldWidth / 2, kReadoutMargin,
@@ -612,10 +618,7 @@ CRect Lattice2Editor::readoutRect() const { return readout ? readout->getViewSiz
 
 std::vector<std::string> Lattice2Editor::readoutFor(int index) const {
   const ParameterTexts texts = controller.parameterTexts(index);
-  std::string value = trimmed(texts.display);
-  const std::string unit = trimmed(texts.label);
-  if (!unit.empty()) value += " " + unit;
-  std::vector<std::string> lines{trimmed(texts.name), value};
+  std::vector<std::string> lines{trimmed(texts.name), valueWithUnit(texts.display, texts.label)};
   const int midiController = controller.midiController(index);
   if (frame->getHighlightedView() == controls[index])
     lines.push_back("Waiting for a controller");
